@@ -1,0 +1,90 @@
+// The console: screen and text output, the number format, keyboard polling,
+// and the program's start and end, on whatever machine the platform provides.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+#include "console/text.h"
+#include "platform/machine.h"
+
+namespace console {
+
+// A single-precision value: every counter of the quiz is one.
+using Number = float;
+
+enum class LineEnd : bool { none, yes };
+
+// ---- Screen and text output ----------------------------------------------
+
+// Raise error 5 when they cannot be carried out; the report names the
+// caller's line.
+void set_screen_mode(int mode, std::source_location where = std::source_location::current());
+void set_color(int colour, std::source_location where = std::source_location::current());
+void locate(int row, int column, std::source_location where = std::source_location::current());
+void clear_screen();
+void print_text(const Text& text, LineEnd line_end);
+
+// The 16 colours of the graphics mode, as 6-bit colour registers.
+extern const platform::Palette kPalette16;
+
+// ---- Numbers ---------------------------------------------------------------
+
+// The sign position ("-" or a blank) and up to 7 significant digits.
+Text format_number(Number value);
+// The formatted number and one blank, as one item at the cursor.
+void print_number(Number value);
+
+// ---- Keyboard --------------------------------------------------------------
+
+// The next typed key: empty when none waits, one byte for a character key,
+// byte 0 and the extended code for an extended key.
+Text poll_key();
+
+// ---- Start and end ---------------------------------------------------------
+
+using MainRoutine = void (*)();
+
+// Takes over the machine, then runs the main routine, which never returns:
+// the program ends through end_program or an error ending, which end the
+// process by throwing platform::ProcessEnd.
+[[noreturn]] void start_program(platform::Machine& machine, MainRoutine main_routine);
+
+[[noreturn]] void end_program();
+[[noreturn]] void end_with_error(int error_number,
+                                 std::source_location where = std::source_location::current());
+
+enum class FatalCode { stack_overflow, floating_point_not_loaded, integer_divide_by_zero };
+[[noreturn]] void end_with_fatal_error(FatalCode code);
+
+// Exit statuses.
+inline constexpr int kExitOrderly = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitFatal = 255;
+
+// The run-time errors the program can report, and their messages.
+struct ErrorMessage {
+  int number;
+  const char* text;
+};
+extern const ErrorMessage kErrorMessages[5];
+Text error_message(int error_number);
+
+// The display state found at start, given back at the end.
+struct StartState {
+  int display_mode = 0;   // 0 for a text mode, else the graphics mode number
+  int bios_mode = platform::bios_mode::kText80;
+  bool color = true;
+  int columns = 80;
+  int rows = 25;
+  int active_page = 0;
+  int visible_page = 0;
+  platform::CursorShape cursor_shape;
+  bool break_checking = false;
+  bool input_is_console = true;
+  bool output_is_console = true;
+};
+const StartState& start_state();
+
+}  // namespace console

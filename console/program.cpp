@@ -1,0 +1,208 @@
+// The program's start and its ways out.
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string_view>
+
+#include "console/internal.h"
+
+namespace console {
+
+const ErrorMessage kErrorMessages[5] = {
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {11, "Division by zero"},
+    {14, "Out of string space"},
+};
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kModuleName = "quiz    ";  // the program's name in an 8-character field
+constexpr std::string_view kPrompt = "Hit any key to return to system";
+constexpr std::string_view kNoCoprocessorEntry = "NO87=";
+constexpr auto kPromptPause = std::chrono::milliseconds(500);
+constexpr int kOutOfStringSpace = 14;
+
+platform::Machine* the_machine = nullptr;
+StartState start;
+int error_number = 0;
+
+void write_output(std::string_view bytes) { the_machine->host.write_output(bytes); }
+
+// Floating point is always the processor's own here; what stays of the
+// coprocessor switch is its message: the entry's value, when it has one,
+// before any other output.
+void announce_no_coprocessor_entry() {
+  for (const auto& entry : the_machine->host.environment()) {
+    std::string_view e(entry);
+    if (!e.starts_with(kNoCoprocessorEntry)) continue;
+    auto value = e.substr(kNoCoprocessorEntry.size());
+    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    if (!value.empty()) {
+      write_output(value);
+      write_output(kLineEnd);
+    }
+    return;
+  }
+}
+
+// A cursor whose first line lies below its last (a hidden one too) is kept as
+// a one-line underline.
+platform::CursorShape recordable(platform::CursorShape shape, const platform::DisplayStatus& status) {
+  if (shape.first_line <= shape.last_line) return shape;
+  const bool mono_25_rows = status.mode == platform::bios_mode::kMonochrome && status.rows == 25;
+  const std::uint8_t line = mono_25_rows ? 12 : 7;
+  return {line, line};
+}
+
+void record_display() {
+  const auto status = the_machine->display.status();
+  start.active_page = status.active_page;
+  start.visible_page = status.visible_page;
+  if (platform::is_text_mode(status.mode) || status.mode == platform::bios_mode::kVga12) {
+    start.bios_mode = status.mode;
+    start.display_mode = status.mode == platform::bios_mode::kVga12 ? 12 : 0;
+    start.color = status.mode != platform::bios_mode::kMonochrome &&
+                  status.mode != platform::bios_mode::kText40Mono &&
+                  status.mode != platform::bios_mode::kText80Mono;
+    start.columns = status.columns;
+    start.rows = status.rows;
+  } else {
+    // A mode the program cannot draw in: it is set to the colour text mode
+    // at the first output.
+    start.bios_mode = platform::bios_mode::kText80;
+    start.display_mode = 0;
+    start.color = true;
+    start.columns = 80;
+    start.rows = 25;
+  }
+  start.cursor_shape = recordable(status.cursor, status);
+}
+
+void prompt_for_a_key() {
+  auto& keyboard = the_machine->keyboard;
+  write_output(kLineEnd);
+  write_output(kPrompt);
+  the_machine->host.pause(kPromptPause);
+  keyboard.discard_keys();  // only a key pressed after the pause ends the wait
+  keyboard.wait_key();
+  write_output(kLineEnd);
+}
+
+void give_back_display() {
+  auto& display = the_machine->display;
+  const auto now = display.status();
+  const bool same_mode = now.mode == start.bios_mode && now.columns == start.columns &&
+                         now.rows == start.rows;
+  if (!same_mode) display.set_text_mode(start.bios_mode, start.rows);
+  display.set_pages(start.active_page, start.visible_page);
+  if (start.display_mode == 0) display.set_cursor_shape(start.cursor_shape);
+  internal::screen_given_back(start);
+}
+
+// The end steps that every way out shares after its report.
+[[noreturn]] void finish(int status, bool may_prompt) {
+  if (may_prompt && error_number != 0 && start.input_is_console && start.output_is_console) {
+    prompt_for_a_key();
+  }
+  if (internal::screen_used()) give_back_display();
+  the_machine->host.set_break_checking(start.break_checking);
+  the_machine->host.end_process(status);
+}
+
+[[noreturn]] void end_with_startup_failure(std::string_view message) {
+  write_output(kLineEnd);
+  write_output(message);
+  write_output(kLineEnd);
+  the_machine->host.set_break_checking(start.break_checking);
+  the_machine->host.end_process(kExitError);
+}
+
+// Stable from run to run for the same call site: the file's name hashed into
+// the segment, the line as the offset.
+std::string location_of(const std::source_location& where) {
+  std::string_view file = where.file_name();
+  if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const unsigned segment = (hash ^ (hash >> 16)) & 0xFFFF;
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, static_cast<unsigned>(where.line() & 0xFFFF));
+  return text;
+}
+
+}  // namespace
+
+platform::Machine& internal::machine() { return *the_machine; }
+
+const StartState& start_state() { return start; }
+
+Text error_message(int number) {
+  for (const auto& entry : kErrorMessages) {
+    if (entry.number == number) return entry.text;
+  }
+  return "Unprintable error";
+}
+
+void start_program(platform::Machine& machine, MainRoutine main_routine) {
+  the_machine = &machine;
+  start = StartState{};
+  error_number = 0;
+  try {
+    announce_no_coprocessor_entry();
+    record_display();
+    internal::reset_screen(start);
+    start.input_is_console = machine.host.input_is_console();
+    start.output_is_console = machine.host.output_is_console();
+    start.break_checking = machine.host.break_checking();
+    machine.host.set_break_checking(false);
+  } catch (const std::bad_alloc&) {
+    end_with_startup_failure("Out of memory");
+  }
+  try {
+    main_routine();
+  } catch (const std::bad_alloc&) {
+    end_with_error(kOutOfStringSpace);
+  }
+  end_program();  // the main routine never returns; should it, the end is orderly
+}
+
+void end_program() {
+  error_number = 0;
+  finish(kExitOrderly, true);
+}
+
+void end_with_error(int number, std::source_location where) {
+  error_number = number;
+  write_output(kLineEnd);
+  write_output(error_message(number));
+  write_output(" in module ");
+  write_output(kModuleName);
+  write_output(" at address ");
+  write_output(location_of(where));
+  write_output(kLineEnd);
+  finish(kExitError, true);
+}
+
+void end_with_fatal_error(FatalCode code) {
+  struct Fatal {
+    std::string_view code, text;
+  };
+  static constexpr Fatal kFatalErrors[] = {
+      {"R6000", "- stack overflow"},
+      {"R6002", "- floating point not loaded"},
+      {"R6003", "- integer divide by 0"},
+  };
+  const auto& fatal = kFatalErrors[static_cast<int>(code)];
+  write_output(kLineEnd);
+  write_output("run-time error ");
+  write_output(fatal.code);
+  write_output(kLineEnd);
+  write_output(fatal.text);
+  write_output(kLineEnd);
+  finish(kExitFatal, false);
+}
+
+}  // namespace console

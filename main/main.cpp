@@ -1,0 +1,80 @@
+// The program's entry: reads the options, picks the display, runs the quiz.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "main/options.h"
+#include "main/output_file.h"
+#include "platform/headless/headless.h"
+#include "platform/screen_dump.h"
+#include "quiz/quiz.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr char kVersion[] = "quiz 1.0.0\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "quiz: %s\n%s", message.c_str(), app::kUsage);
+  return kExitUsage;
+}
+
+int cannot_write(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "quiz: cannot write '%s': %s\n", path.c_str(), reason.c_str());
+  return kExitUsage;
+}
+
+std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
+  switch (choice) {
+    case app::DisplayChoice::automatic:
+    case app::DisplayChoice::headless:
+      return platform::headless::make_headless_backend();
+    case app::DisplayChoice::terminal:
+    case app::DisplayChoice::window:
+      error = "this display is not available in this build";
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* error = std::get_if<app::UsageError>(&parsed)) return usage_error(error->message);
+  const auto& options = std::get<app::Options>(parsed);
+  if (options.help) {
+    std::fputs(app::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(kVersion, stdout);
+    return 0;
+  }
+
+  std::string error;
+  auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error)
+                                  : std::optional<app::OutputFile>{};
+  if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
+
+  auto backend = make_backend(options.display, error);
+  if (!backend) {
+    std::fprintf(stderr, "quiz: %s\n", error.c_str());
+    return kExitUsage;
+  }
+
+  int status = console::kExitOrderly;
+  try {
+    auto machine = backend->machine();
+    console::start_program(machine, quiz::run_quiz);
+  } catch (const platform::ProcessEnd& end) {
+    status = end.status;
+  }
+
+  if (dump && !dump->commit(platform::screen_dump(backend->display()), error)) {
+    cannot_write(dump->path(), error);
+  }
+  return status;
+}

@@ -1,0 +1,104 @@
+#include "platform/display.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace platform {
+
+bool is_text_mode(int mode) {
+  return (mode >= bios_mode::kText40Mono && mode <= bios_mode::kText80) ||
+         mode == bios_mode::kMonochrome;
+}
+
+namespace {
+int columns_of(int text_mode) {
+  return text_mode <= bios_mode::kText40 ? 40 : 80;
+}
+}  // namespace
+
+Display::Display(const AdapterSetup& setup)
+    : m_status(setup.start), m_has_mode12(setup.has_mode12) {
+  // A screen the program has not drawn on yet: whatever the adapter shows at
+  // start is modelled as blank text in light grey.
+  m_text.assign(static_cast<std::size_t>(m_status.columns * m_status.rows),
+                Cell{' ', 0x07});
+}
+
+void Display::set_text_mode(int mode, int rows) {
+  assert(is_text_mode(mode));
+  m_status.mode = mode;
+  m_status.columns = columns_of(mode);
+  m_status.rows = rows;
+  m_status.active_page = m_status.visible_page = 0;
+  m_text.assign(static_cast<std::size_t>(m_status.columns * rows), Cell{' ', 0x07});
+  changed();
+  if (m_sink) m_sink->mode_changed(*this);
+}
+
+void Display::set_mode12() {
+  m_status.mode = bios_mode::kVga12;
+  m_status.columns = kGraphicsColumns;
+  m_status.rows = kGraphicsRows;
+  m_status.active_page = m_status.visible_page = 0;
+  m_status.cursor = kHiddenCursor;  // graphics modes show no cursor
+  m_graphics.fill(Cell{});
+  changed();
+  if (m_sink) m_sink->mode_changed(*this);
+}
+
+void Display::set_pages(int active, int visible) {
+  m_status.active_page = active;
+  m_status.visible_page = visible;
+}
+
+void Display::set_cursor_shape(CursorShape shape) {
+  if (m_status.cursor == shape) return;
+  m_status.cursor = shape;
+  changed();
+}
+
+void Display::set_palette_register(int index, Rgb6 colour) {
+  auto& reg = m_palette.at(static_cast<std::size_t>(index));
+  if (reg == colour) return;
+  reg = colour;
+  changed();
+}
+
+void Display::write_cell(int row, int column, std::uint8_t byte, std::uint8_t colour) {
+  assert(row >= 1 && row <= m_status.rows && column >= 1 && column <= m_status.columns);
+  Cell& target = cells()[(row - 1) * m_status.columns + (column - 1)];
+  const Cell written{byte, colour};
+  if (target == written) return;  // the answer menu rewrites itself all the time
+  target = written;
+  changed();
+}
+
+void Display::fill_rows(int first_row, int last_row, Cell fill) {
+  assert(first_row >= 1 && last_row <= m_status.rows && first_row <= last_row);
+  Cell* base = cells();
+  std::fill(base + (first_row - 1) * m_status.columns, base + last_row * m_status.columns, fill);
+  changed();
+  if (!in_mode12() && first_row == 1 && last_row == m_status.rows && m_sink) {
+    m_sink->text_screen_cleared(*this);
+  }
+}
+
+void Display::scroll_up(int first_row, int last_row, Cell fill) {
+  assert(first_row >= 1 && last_row <= m_status.rows && first_row <= last_row);
+  Cell* base = cells();
+  const int width = m_status.columns;
+  std::copy(base + first_row * width, base + last_row * width, base + (first_row - 1) * width);
+  std::fill(base + (last_row - 1) * width, base + last_row * width, fill);
+  changed();
+}
+
+void Display::sound_bell() {
+  if (m_sink) m_sink->bell();
+}
+
+const Cell& Display::cell(int row, int column) const {
+  assert(row >= 1 && row <= m_status.rows && column >= 1 && column <= m_status.columns);
+  return cells()[(row - 1) * m_status.columns + (column - 1)];
+}
+
+}  // namespace platform

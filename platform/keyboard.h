@@ -1,0 +1,35 @@
+// The keyboard: a queue of typed keys, as the PC keyboard BIOS hands them out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// One typed key: the character code and the scan code the BIOS reports.
+// A key without a character (an arrow, a function key, an Alt combination)
+// has char_code 0, or 0xE0 for the grey keys of an enhanced keyboard, and its
+// extended code in scan_code. Ctrl+Break is the key 0, 0.
+struct PcKey {
+  std::uint8_t char_code = 0;
+  std::uint8_t scan_code = 0;
+  bool operator==(const PcKey&) const = default;
+};
+inline constexpr PcKey kCtrlBreak{0, 0};
+
+constexpr PcKey character_key(std::uint8_t code, std::uint8_t scan = 0) { return {code, scan}; }
+constexpr PcKey extended_key(std::uint8_t code) { return {0, code}; }
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // The next waiting key, taken from the queue; none at once when the queue
+  // is empty.
+  virtual std::optional<PcKey> take_key() = 0;
+  // Waits for the next key and takes it.
+  virtual PcKey wait_key() = 0;
+  // Empties the queue.
+  virtual void discard_keys() = 0;
+};
+
+}  // namespace platform
