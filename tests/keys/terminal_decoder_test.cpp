@@ -226,6 +226,7 @@ const Case kUtf8Input[] = {
     {"Alt+ä: no PC key", "\x1b\xc3\xa4q", {character('q')}},
     {"overlong", "\xc0\x80\xc1\xbfq", {character('q')}},
     {"overlong three bytes", "\xe0\x80\x80q", {character('q')}},
+    {"overlong A", "\xe0\x81\x81\xf0\x80\x81\x81q", {character('q')}},
     {"surrogate", "\xed\xa0\x80q", {character('q')}},
     {"beyond U+10FFFF", "\xf4\x90\x80\x80q", {character('q')}},
     {"lone continuation byte", "\x80q", {character('q')}},
