@@ -235,6 +235,8 @@ void TerminalDecoder::in_ground(std::uint8_t byte, Clock::time_point now) {
   take_character(byte, {}, now);
 }
 
+// Alt+[ and Alt+Shift+O send what starts a sequence: they wait out the
+// sequence timeout and are dropped as unfinished sequences.
 void TerminalDecoder::in_escape(std::uint8_t byte, Clock::time_point now) {
   if (byte == '[') return begin(State::csi, now);
   if (byte == 'O') return begin(State::ss3, now);
