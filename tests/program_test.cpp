@@ -204,3 +204,24 @@ TEST(Start, EndingWithoutTouchingTheScreenLeavesTheDisplayAlone) {
   EXPECT_EQ(sim.display().status().cursor, platform::kHiddenCursor);
   EXPECT_EQ(sim.display().revision(), 0u);
 }
+
+TEST(OutOfMemory, AtStartAStartUpFailureLaterOutOfStringSpace) {
+  SimSetup setup;
+  setup.out_of_memory_at_start = true;
+  setup.break_checking = true;
+  SimMachine at_start(setup);
+  EXPECT_EQ(run_program(at_start), console::kExitError);
+  EXPECT_EQ(at_start.output(), "\r\nOut of memory\r\n");
+  EXPECT_EQ(at_start.display().revision(), 0u);
+  EXPECT_TRUE(at_start.break_checking());
+
+  SimSetup later_setup;
+  later_setup.output_redirected = true;
+  SimMachine later(later_setup);
+  EXPECT_EQ(run_routine(later, [] {
+              console::clear_screen();
+              throw std::bad_alloc();
+            }),
+            console::kExitError);
+  EXPECT_TRUE(later.output().starts_with("\r\nOut of string space in module quiz     at address ")) << later.output();
+}
