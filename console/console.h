@@ -73,9 +73,9 @@ Text error_message(int error_number);
 
 // The display state found at start, given back at the end.
 struct StartState {
-  int display_mode = 0;   // 0 for a text mode, else the graphics mode number
+  int display_mode = 0;  // 0 for a text mode, else the graphics mode number
+  // The adapter's number for that mode, which also tells its colour setting.
   int bios_mode = platform::bios_mode::kText80;
-  bool color = true;
   int columns = 80;
   int rows = 25;
   int active_page = 0;

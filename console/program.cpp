@@ -28,6 +28,7 @@ constexpr int kOutOfStringSpace = 14;
 platform::Machine* the_machine = nullptr;
 StartState start;
 int error_number = 0;
+bool break_checking_taken = false;
 
 void write_output(std::string_view bytes) { the_machine->host.write_output(bytes); }
 
@@ -64,9 +65,6 @@ void record_display() {
   if (platform::is_text_mode(status.mode) || status.mode == platform::bios_mode::kVga12) {
     start.bios_mode = status.mode;
     start.display_mode = status.mode == platform::bios_mode::kVga12 ? 12 : 0;
-    start.color = status.mode != platform::bios_mode::kMonochrome &&
-                  status.mode != platform::bios_mode::kText40Mono &&
-                  status.mode != platform::bios_mode::kText80Mono;
     start.columns = status.columns;
     start.rows = status.rows;
   } else {
@@ -74,11 +72,20 @@ void record_display() {
     // at the first output.
     start.bios_mode = platform::bios_mode::kText80;
     start.display_mode = 0;
-    start.color = true;
     start.columns = 80;
     start.rows = 25;
   }
   start.cursor_shape = recordable(status.cursor, status);
+}
+
+void take_break_checking() {
+  start.break_checking = the_machine->host.break_checking();
+  the_machine->host.set_break_checking(false);
+  break_checking_taken = true;
+}
+
+void give_back_break_checking() {
+  if (break_checking_taken) the_machine->host.set_break_checking(start.break_checking);
 }
 
 void prompt_for_a_key() {
@@ -108,7 +115,7 @@ void give_back_display() {
     prompt_for_a_key();
   }
   if (internal::screen_used()) give_back_display();
-  the_machine->host.set_break_checking(start.break_checking);
+  give_back_break_checking();
   the_machine->host.end_process(status);
 }
 
@@ -116,7 +123,7 @@ void give_back_display() {
   write_output(kLineEnd);
   write_output(message);
   write_output(kLineEnd);
-  the_machine->host.set_break_checking(start.break_checking);
+  give_back_break_checking();
   the_machine->host.end_process(kExitError);
 }
 
@@ -150,14 +157,14 @@ void start_program(platform::Machine& machine, MainRoutine main_routine) {
   the_machine = &machine;
   start = StartState{};
   error_number = 0;
+  break_checking_taken = false;
   try {
     announce_no_coprocessor_entry();
     record_display();
     internal::reset_screen(start);
     start.input_is_console = machine.host.input_is_console();
     start.output_is_console = machine.host.output_is_console();
-    start.break_checking = machine.host.break_checking();
-    machine.host.set_break_checking(false);
+    take_break_checking();
   } catch (const std::bad_alloc&) {
     end_with_startup_failure("Out of memory");
   }

@@ -8,6 +8,8 @@
 #include "main/options.h"
 #include "main/output_file.h"
 #include "platform/headless/headless.h"
+#include "platform/pixels/png.h"
+#include "platform/pixels/surface.h"
 #include "platform/screen_dump.h"
 #include "quiz/quiz.h"
 
@@ -24,6 +26,13 @@ int usage_error(const std::string& message) {
 int cannot_write(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "quiz: cannot write '%s': %s\n", path.c_str(), reason.c_str());
   return kExitUsage;
+}
+
+// The graphics screen as it stood when the display was given back.
+void write_screenshot(app::OutputFile& file, const platform::Display& display) {
+  const auto png = platform::pixels::encode_png(platform::pixels::render(display));
+  std::string error = "cannot encode the PNG image";
+  if (!png || !file.commit(*png, error)) cannot_write(file.path(), error);
 }
 
 std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
@@ -58,6 +67,9 @@ int main(int argc, char** argv) {
   auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error)
                                   : std::optional<app::OutputFile>{};
   if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
+  auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error)
+                                 : std::optional<app::OutputFile>{};
+  if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
@@ -76,5 +88,6 @@ int main(int argc, char** argv) {
   if (dump && !dump->commit(platform::screen_dump(backend->display()), error)) {
     cannot_write(dump->path(), error);
   }
+  if (shot) write_screenshot(*shot, backend->display());
   return status;
 }

@@ -1,6 +1,7 @@
 // Runs the whole program on a simulated machine and reads what it left.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ using platform::sim::SimSetup;
 
 // None when the run stopped waiting for a key the script never types.
 inline std::optional<int> run_program(SimMachine& sim, console::MainRoutine routine = quiz::run_quiz) {
+  quiz::quiz_state = quiz::QuizState{};  // as in a new process
   auto machine = sim.machine();
   try {
     console::start_program(machine, routine);
@@ -25,6 +27,19 @@ inline std::optional<int> run_program(SimMachine& sim, console::MainRoutine rout
   } catch (const platform::sim::KeysExhausted&) {
   }
   return std::nullopt;
+}
+
+// Runs a routine of the test's own as the program's main routine; it should
+// end with console::end_program().
+inline std::optional<int> run_routine(SimMachine& sim, std::function<void()> routine) {
+  static std::function<void()> current;
+  current = std::move(routine);
+  return run_program(sim, [] { current(); });
+}
+
+// The cell at a position of the graphics screen.
+inline platform::Cell cell_at(const platform::Display& display, int row, int column) {
+  return display.graphics()[static_cast<std::size_t>((row - 1) * platform::kGraphicsColumns + column - 1)];
 }
 
 // Keys as typed: each character of the text, with the special keys below.

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_machine.h"
 
+#include <new>
+
 namespace platform::sim {
 
 SimMachine::SimMachine(SimSetup setup)
@@ -29,6 +31,11 @@ PcKey SimMachine::wait_key() {
   const PcKey key = m_queue.front();
   m_queue.pop_front();
   return key;
+}
+
+std::vector<std::string> SimMachine::environment() const {
+  if (m_setup.out_of_memory_at_start) throw std::bad_alloc();
+  return m_setup.environment;
 }
 
 void SimMachine::discard_keys() { m_queue.clear(); }

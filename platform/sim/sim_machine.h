@@ -24,6 +24,8 @@ struct SimSetup {
   bool output_redirected = false;
   std::vector<std::string> environment;
   bool break_checking = true;
+  // The machine has no memory to spare when the program starts.
+  bool out_of_memory_at_start = false;
 };
 
 // Thrown when the program waits for a key that the script will never type:
@@ -48,7 +50,7 @@ class SimMachine final : public Keyboard, public Host {
   void discard_keys() override;
 
   // Host
-  std::vector<std::string> environment() const override { return m_setup.environment; }
+  std::vector<std::string> environment() const override;
   bool input_is_console() const override { return !m_setup.input.has_value(); }
   bool output_is_console() const override { return !m_setup.output_redirected; }
   std::optional<std::uint8_t> read_input_byte() override;

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The built program run headless, as a script would: keys from standard input,
+# the screen dump, the exit statuses and the messages for bad options and files.
+set -u
+quiz=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Every byte is a key; none crashes or stalls the program, and the end of the
+# input always ends it orderly.
+for byte in $(seq 0 255); do
+  printf "\\$(printf '%03o' "$byte")" > "$work/key"
+  timeout 10 "$quiz" --display=headless < "$work/key" > "$work/out" 2>&1
+  status=$?
+  [ "$status" -eq 0 ] || fail "byte $byte: status $status"
+  [ -s "$work/out" ] && fail "byte $byte: printed $(head -c 80 "$work/out")"
+done
+# The same bytes as one input, through the questions and the result screen.
+for byte in $(seq 0 255); do printf "\\$(printf '%03o' "$byte")"; done > "$work/all"
+timeout 10 "$quiz" --display=headless < "$work/all" > /dev/null 2>&1 || fail "all bytes in one input: status $?"
+timeout 10 "$quiz" --display=headless < /dev/null || fail "empty input: status $?"
+
+# The dump: 30 rows of characters, an empty line, 30 rows of colour digits.
+printf ' 2\r\r' | "$quiz" --display=headless --screen-dump "$work/dump.txt"
+[ $? -eq 0 ] || fail "dump run: status $?"
+[ "$(wc -l < "$work/dump.txt")" -eq 61 ] || fail "dump has $(wc -l < "$work/dump.txt") lines"
+[ "$(sed -n 1p "$work/dump.txt")" = "$(printf '%29s%-51s' '' 'Kysymys 3  / 10')" ] || fail "dump row 1: $(sed -n 1p "$work/dump.txt")"
+sed -n 31p "$work/dump.txt" | grep -qx '' || fail "dump line 31 is not empty"
+[ "$(sed -n 32p "$work/dump.txt")" = "$(printf '0%.0s' $(seq 29))$(printf 'C%.0s' $(seq 15))$(printf '0%.0s' $(seq 36))" ] \
+  || fail "dump colours of row 1: $(sed -n 32p "$work/dump.txt")"
+grep -q 'läpäissyt' "$work/dump.txt" && fail "dump shows the intro, not the last screen"
+"$quiz" --display=headless --screen-dump="$work/intro.txt" < /dev/null
+grep -q ' No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen' "$work/intro.txt" || fail "intro dump is not UTF-8 text"
+[ "$(ls "$work" | grep -c '\.txt\.')" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
+
+# Bad options and files: one line and status 2, before the quiz starts.
+expect_usage_error() {
+  local what=$1; shift
+  "$quiz" "$@" < /dev/null > "$work/out" 2> "$work/err"
+  local status=$?
+  [ "$status" -eq 2 ] || fail "$what: status $status"
+  [ -s "$work/out" ] && fail "$what: wrote to standard output"
+  head -1 "$work/err" | grep -q '^quiz: ' || fail "$what: message: $(head -1 "$work/err")"
+}
+expect_usage_error "unknown option" --frobnicate
+expect_usage_error "unknown display" --display=vga
+expect_usage_error "dump without a file" --screen-dump
+expect_usage_error "dump in a missing folder" --display=headless --screen-dump "$work/missing/dump.txt"
+grep -q "missing/dump.txt.*No such file or directory" "$work/err" || fail "missing folder message: $(cat "$work/err")"
+mkdir "$work/folder"
+expect_usage_error "dump onto a folder" --display=headless --screen-dump "$work/folder"
+[ -z "$(ls -A "$work/folder")" ] || fail "something was left in the folder"
+
+"$quiz" --help | grep -q '^usage: quiz' || fail "--help"
+"$quiz" --version | grep -q '^quiz ' || fail "--version"
+
+[ "$failures" -eq 0 ] && echo "headless runs: all passed"
+exit $((failures > 0))
