@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# --screenshot on the built program, run headless: a PNG of the last screen in
+# its exact colours, written whole or not at all, and a file that cannot be
+# created reported before the quiz starts.
+set -u
+quiz=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A question with answer 3 highlighted: black, the light green question, the
+# light red header and answers, the yellow highlight, and nothing else.
+printf ' 3' | "$quiz" --display=headless --screenshot "$work/question.png"
+[ $? -eq 0 ] || fail "question run: status $?"
+[ "$(identify -format '%w x %h' "$work/question.png")" = "640 x 480" ] || fail "size: $(identify "$work/question.png")"
+colours=$(convert "$work/question.png" -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
+[ "$colours" = "#000000 #55FF55 #FF5555 #FFFF55 " ] || fail "colours: $colours"
+# The highlighted answer is row 8 (y 112 to 127) from column 10 (x 72).
+[ "$(convert "$work/question.png" -crop 8x16+72+112 -unique-colors -depth 8 txt:- | grep -c '#FFFF55')" -eq 1 ] \
+  || fail "answer 3 is not yellow"
+
+# The same screen in the dump and the screenshot, in one run.
+printf ' 3' | "$quiz" --display=headless --screenshot="$work/both.png" --screen-dump "$work/both.txt"
+cmp -s "$work/question.png" "$work/both.png" || fail "the screenshot differs when a dump is written too"
+grep -q 'Kysymys 1' "$work/both.txt" || fail "the dump is not of the question"
+
+# A file that cannot be created: one line, status 2, and the quiz never runs.
+"$quiz" --display=headless --screenshot "$work/missing/shot.png" < /dev/null > "$work/out" 2> "$work/err"
+[ $? -eq 2 ] || fail "missing folder: status not 2"
+[ "$(wc -l < "$work/err")" -eq 1 ] && grep -q "^quiz: cannot write '$work/missing/shot.png': " "$work/err" \
+  || fail "missing folder: message $(cat "$work/err")"
+[ -s "$work/out" ] && fail "missing folder: wrote to standard output"
+"$quiz" --display=headless --screenshot "$work" < /dev/null 2> /dev/null
+[ $? -eq 2 ] || fail "a folder as the file: status not 2"
+
+[ "$(find "$work" -name '*.png.*' | wc -l)" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
+
+[ "$failures" -eq 0 ] && echo "all screenshot runs passed"
+[ "$failures" -eq 0 ]
