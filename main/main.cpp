@@ -89,9 +89,13 @@ int main(int argc, char** argv) {
     status = end.status;
   }
 
-  if (dump && !dump->commit(platform::screen_dump(backend->display()), error)) {
-    cannot_write(dump->path(), error);
-  }
-  if (shot) write_screenshot(*shot, backend->display());
+  // The picture as it stood at the end, kept while the back end gives the
+  // display back: a terminal is itself again before anything is reported on it.
+  platform::Display picture = backend->display();
+  picture.attach(nullptr);
+  backend.reset();
+
+  if (dump && !dump->commit(platform::screen_dump(picture), error)) cannot_write(dump->path(), error);
+  if (shot) write_screenshot(*shot, picture);
   return status;
 }

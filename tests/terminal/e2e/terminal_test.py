@@ -404,6 +404,19 @@ def no_graphics_mode(pane_factory):
         pane.close()
 
 
+def report_after_the_terminal_is_back(pane_factory):
+    folder = tempfile.mkdtemp()
+    pane = pane_factory("report", args=["--screen-dump", os.path.join(folder, "dump.txt")])
+    pane.wait_for_text("Hahaa")
+    shutil.rmtree(folder)  # the dump can no longer be put in place
+    pane.keys("x")
+    answer_screen(pane, 1)
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    check("quiz: cannot write" in pane.text(), "the report is not on the terminal after the end")
+
+
 def no_controlling_terminal(_):
     # A new session has no controlling terminal.
     result = subprocess.run([QUIZ, "--display=terminal"], stdin=subprocess.DEVNULL, capture_output=True,
@@ -418,7 +431,7 @@ def no_controlling_terminal(_):
 
 CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, crash, terminal_goes_away, no_graphics_mode,
-         no_controlling_terminal]
+         report_after_the_terminal_is_back, no_controlling_terminal]
 
 
 def run(case):
