@@ -66,7 +66,6 @@ class Presenter final : public DisplaySink {
 
   bool on_canvas() const { return m_on_canvas; }
   const TerminalTraits& traits() const { return m_traits; }
-  const TerminalSize& size() const { return m_size; }
 
  private:
   // How a cell looks: its glyph, and its colour when the glyph shows ink.

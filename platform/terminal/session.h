@@ -27,7 +27,6 @@ class Session {
 
   Presenter& presenter() { return m_presenter; }
   const Charset& charset() const { return m_charset; }
-  int fd() const { return m_fd; }
 
   // Acts on the signals that arrived, then shows what changed on the screen.
   // Ends the process (ProcessEnd) on a termination signal or when the
