@@ -322,13 +322,16 @@ def small_terminal(pane_factory):
 def termination_signals(pane_factory):
     for name in ("SIGTERM", "SIGINT", "SIGQUIT", "SIGHUP"):
         number = getattr(signal, name)
-        pane = pane_factory(name.lower())
+        dump = os.path.join(tempfile.mkdtemp(), "dump.txt")
+        pane = pane_factory(name.lower(), args=["--screen-dump", dump])
         pane.wait_for_text("Hahaa")
         pane.keys("x")
         answer_screen(pane, 1)
         os.kill(pane.pid, number)
         pane.expect_ended("exit %d" % (128 + number))
         pane.expect_terminal_restored()
+        with open(dump, encoding="utf-8") as d:
+            check("Kysymys 1  / 10" in d.read(), "%s: the dump is not the screen it ended on" % name)
         pane.close()
     # While the program waits in the pause of its prompt, and while it waits
     # for a byte from a pipe.
