@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one command in a terminal pane and records how it left the terminal.
 
-usage: run_in_pane.py OUTDIR [--stdin FILE] -- COMMAND...
+usage: run_in_pane.py OUTDIR [--stdin FILE] [--stdout FILE] -- COMMAND...
 
 Writes to OUTDIR: stty_before, pid, stty_stopped (each time the command
 stops), stty_after, and last status ("exit N" or "signal N"). Then waits, so
@@ -43,18 +43,21 @@ def write(path, text):
 def main():
     out = sys.argv[1]
     rest = sys.argv[2:]
-    stdin = None
+    stdin = stdout = None
     if rest[0] == "--stdin":
         # A named pipe opens without waiting for its writer; reads then wait
         # for bytes as usual.
         stdin = os.open(rest[1], os.O_RDONLY | os.O_NONBLOCK)
         fcntl.fcntl(stdin, fcntl.F_SETFL, fcntl.fcntl(stdin, fcntl.F_GETFL) & ~os.O_NONBLOCK)
         rest = rest[2:]
+    if rest[0] == "--stdout":
+        stdout = open(rest[1], "wb")
+        rest = rest[2:]
     command = rest[1:]  # after "--"
     # Outlive the terminal's hang-up so that the status can still be written.
     signal.signal(signal.SIGHUP, lambda *_: None)
     write(os.path.join(out, "stty_before"), stty())
-    child = subprocess.Popen(command, stdin=stdin, preexec_fn=in_foreground)
+    child = subprocess.Popen(command, stdin=stdin, stdout=stdout, preexec_fn=in_foreground)
     write(os.path.join(out, "pid"), str(child.pid))
     while True:
         _, status = os.waitpid(child.pid, os.WUNTRACED)

@@ -49,17 +49,19 @@ def wait_until(what, condition, timeout=WAIT):
 class Pane:
     """The program in a pane of a private tmux server."""
 
-    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None):
+    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None):
         self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
         self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
         environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
         environment.update(env or {})
-        command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY"]
+        command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY", "-u", "NO87"]
         command += ["%s=%s" % item for item in environment.items() if item[1] is not None]
         command += [QUIZ, *args]
         wrapper = [sys.executable, os.path.join(HERE, "run_in_pane.py"), self.dir]
         if stdin:
             wrapper += ["--stdin", stdin]
+        if stdout:
+            wrapper += ["--stdout", stdout]
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), shlex.join(wrapper + ["--"] + command))
         self.before = wait_until("the program to start", lambda: self.read("stty_before"))
         self.pid = int(wait_until("the pid", lambda: self.read("pid")))
@@ -274,6 +276,21 @@ def keys_from_a_file(pane_factory):
     pane.expect_terminal_restored()
     with open(dump, encoding="utf-8") as d:
         check("Sait nimittäin yhteensä 3 pistettä." in d.read(), "the dump is not the result screen")
+    pane.close()
+
+    # Standard output redirected: it carries only what the program reports,
+    # and the screen stays on the terminal.
+    output = os.path.join(tempfile.mkdtemp(), "out")
+    pane = pane_factory("stdout", stdout=output, env={"NO87": "ei apuprosessoria"})
+    pane.wait_for_text("Hahaa")
+    pane.keys("x")
+    answer_screen(pane, 1)
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    with open(output, "rb") as o:
+        written = o.read()
+    check(written == b"ei apuprosessoria\r\n", "standard output got %r" % written[:100])
     pane.close()
 
     # From a pipe: the screen is shown before each wait for a byte.
