@@ -384,6 +384,21 @@ def stop_and_continue(pane_factory):
     answer_screen(pane, 1)
     pane.keys("Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+
+    # Stopped without notice: meanwhile others write to the terminal and set
+    # its modes back to cooked ones. A continue takes it over again.
+    os.kill(pane.pid, signal.SIGSTOP)
+    wait_until("the program to stop", lambda: open("/proc/%d/stat" % pane.pid).read().split()[2] == "T")
+    tty = pane.format("pane_tty")
+    with open(tty, "w") as terminal:
+        terminal.write("\x1b[H\x1b[2Jroskaa")
+    subprocess.run(["stty", "sane"], stdin=open(tty), check=True)
+    wait_until("the scribble", lambda: pane.shows("roskaa"))
+    os.kill(pane.pid, signal.SIGCONT)
+    answer_screen(pane, 1)
+    check(not pane.shows("roskaa"), "not drawn again in full after a continue")
+    pane.keys("C-c", "Up")  # a key again, not a signal
+    wait_until("the highlight to move", lambda: colours_of(pane, 6, "1. Juoksen") == {YELLOW})
     pane.keys("Escape")
     pane.expect_ended("exit 0")
     pane.expect_terminal_restored()
