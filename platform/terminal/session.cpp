@@ -119,12 +119,12 @@ void Session::resume() {
   m_presenter.taken_over_again();
 }
 
-Session::Ready Session::wait_for(std::optional<std::chrono::milliseconds> timeout, int other_fd,
-                                 bool watch_terminal_input) {
+Session::Ready Session::wait_for(std::optional<std::chrono::milliseconds> timeout, Watch watch,
+                                 int other_fd) {
   service();
   std::array<pollfd, 3> fds = {{
-      // Without input watched, the terminal is still watched for going away.
-      {m_fd, static_cast<short>(watch_terminal_input ? POLLIN : 0), 0},
+      // With no events asked for, poll still reports the terminal going away.
+      {m_fd, static_cast<short>(watch == Watch::keys ? POLLIN : 0), 0},
       {signals::wake_fd(), POLLIN, 0},
       {other_fd, POLLIN, 0},
   }};

@@ -35,10 +35,12 @@ class Session {
 
   // What wait_for reports.
   enum class Ready { nothing, terminal, other };
-  // Waits up to `timeout` (none: no limit) for input on the terminal, or on
+  // What wait_for watches the terminal for: its keys, or only its going away.
+  enum class Watch { keys, hang_up };
+  // Waits up to `timeout` (none: no limit) for the terminal, or for input on
   // `other_fd` when it is not -1, serving signals on the way.
-  Ready wait_for(std::optional<std::chrono::milliseconds> timeout, int other_fd = -1,
-                 bool watch_terminal_input = true);
+  Ready wait_for(std::optional<std::chrono::milliseconds> timeout, Watch watch = Watch::keys,
+                 int other_fd = -1);
   // Whatever the terminal has for us; ends the process when it is gone.
   std::string read_available();
   // Drops everything typed and not yet read.
@@ -49,9 +51,8 @@ class Session {
   // Standard output went to the terminal.
   void written_to_by_others() { m_presenter.terminal_written_to(); }
 
-  [[noreturn]] void end_as_gone();
-
  private:
+  [[noreturn]] void end_as_gone();
   void enter_raw_mode();
   bool write_all(std::string_view bytes);
   void stop();

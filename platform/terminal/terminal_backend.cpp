@@ -80,7 +80,7 @@ class TerminalHost final : public posix::PosixHost {
 
   // The screen is shown before each wait for a byte that may be long in coming.
   std::optional<std::uint8_t> read_input_byte() override {
-    while (m_session.wait_for(std::nullopt, STDIN_FILENO, false) != Session::Ready::other) {
+    while (m_session.wait_for(std::nullopt, Session::Watch::hang_up, STDIN_FILENO) != Session::Ready::other) {
     }
     return PosixHost::read_input_byte();
   }
@@ -96,7 +96,7 @@ class TerminalHost final : public posix::PosixHost {
   void pause(std::chrono::milliseconds how_long) override {
     const auto end = std::chrono::steady_clock::now() + how_long;
     for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
-      m_session.wait_for(std::chrono::ceil<std::chrono::milliseconds>(end - now), -1, false);
+      m_session.wait_for(std::chrono::ceil<std::chrono::milliseconds>(end - now), Session::Watch::hang_up);
     }
   }
 
