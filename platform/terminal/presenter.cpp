@@ -9,7 +9,8 @@ namespace {
 // A look whose glyph shows no ink: any colour shows it the same way.
 constexpr std::uint8_t kAnyColour = 0xFF;
 constexpr std::uint8_t kHighlight = 14;  // the yellow of the highlighted answer
-// Rewriting this many blank cells costs no more than moving the cursor past them.
+// Up to this many unchanged cells are written again rather than moved past:
+// a cursor move costs more.
 constexpr int kLongestRewrittenGap = 4;
 
 bool shows_no_ink(std::uint8_t byte) { return byte == 0 || byte == ' ' || byte == 0xFF; }
