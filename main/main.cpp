@@ -11,6 +11,7 @@
 #include "platform/pixels/png.h"
 #include "platform/pixels/surface.h"
 #include "platform/screen_dump.h"
+#include "platform/window/window.h"
 #include "quiz/quiz.h"
 
 namespace {
@@ -38,10 +39,15 @@ void write_screenshot(app::OutputFile& file, const platform::Display& display) {
 std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
   switch (choice) {
     case app::DisplayChoice::automatic:
+      // The terminal the program runs in comes first; without one, a window
+      // on the desktop; without a desktop, no screen at all.
+      if (platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
+      return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
-    case app::DisplayChoice::terminal:
     case app::DisplayChoice::window:
+      return platform::window::make_window_backend(error);
+    case app::DisplayChoice::terminal:
       error = "this display is not available in this build";
       return nullptr;
   }
