@@ -12,6 +12,7 @@
 #include "platform/pixels/surface.h"
 #include "platform/screen_dump.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/window/window.h"
 #include "quiz/quiz.h"
 
 namespace {
@@ -39,15 +40,17 @@ void write_screenshot(app::OutputFile& file, const platform::Display& display) {
 std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
   switch (choice) {
     case app::DisplayChoice::automatic:
+      // The terminal the program runs in comes first; without one, a window
+      // on the desktop; without a desktop, no screen at all.
       if (platform::terminal::has_controlling_terminal()) return platform::terminal::make_terminal_backend(error);
+      if (platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::terminal:
       return platform::terminal::make_terminal_backend(error);
     case app::DisplayChoice::window:
-      error = "this display is not available in this build";
-      return nullptr;
+      return platform::window::make_window_backend(error);
   }
   return nullptr;
 }

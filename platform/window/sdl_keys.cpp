@@ -1,0 +1,101 @@
+#include "platform/window/sdl_keys.h"
+
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/keys/pc_keys.h"
+
+namespace platform::window {
+
+namespace {
+
+using keys::Key;
+
+struct NamedKey {
+  SDL_Keycode sdl;
+  Key key;
+};
+
+// Keys that type no character.
+constexpr NamedKey kNamedKeys[] = {
+    {SDLK_UP, Key::up},           {SDLK_DOWN, Key::down},         {SDLK_LEFT, Key::left},
+    {SDLK_RIGHT, Key::right},     {SDLK_HOME, Key::home},         {SDLK_END, Key::end},
+    {SDLK_PAGEUP, Key::page_up},  {SDLK_PAGEDOWN, Key::page_down}, {SDLK_INSERT, Key::insert},
+    {SDLK_DELETE, Key::del},      {SDLK_F1, Key::f1},             {SDLK_F2, Key::f2},
+    {SDLK_F3, Key::f3},           {SDLK_F4, Key::f4},             {SDLK_F5, Key::f5},
+    {SDLK_F6, Key::f6},           {SDLK_F7, Key::f7},             {SDLK_F8, Key::f8},
+    {SDLK_F9, Key::f9},           {SDLK_F10, Key::f10},           {SDLK_F11, Key::f11},
+    {SDLK_F12, Key::f12},         {SDLK_TAB, Key::tab},           {SDLK_RETURN, Key::enter},
+    {SDLK_KP_ENTER, Key::enter},  {SDLK_ESCAPE, Key::escape},     {SDLK_BACKSPACE, Key::backspace},
+    {SDLK_PRINTSCREEN, Key::print_screen}, {SDLK_PAUSE, Key::pause},
+};
+
+// The numeric keypad with Num Lock off; with Num Lock on its keys type
+// digits and a point, which come as text.
+constexpr NamedKey kKeypadKeys[] = {
+    {SDLK_KP_8, Key::up},      {SDLK_KP_2, Key::down},      {SDLK_KP_4, Key::left},
+    {SDLK_KP_6, Key::right},   {SDLK_KP_7, Key::home},      {SDLK_KP_1, Key::end},
+    {SDLK_KP_9, Key::page_up}, {SDLK_KP_3, Key::page_down}, {SDLK_KP_0, Key::insert},
+    {SDLK_KP_PERIOD, Key::del}, {SDLK_KP_5, Key::keypad_centre},
+};
+
+std::optional<Key> find_key(const NamedKey* begin, const NamedKey* end, SDL_Keycode code) {
+  for (const auto* k = begin; k != end; ++k) {
+    if (k->sdl == code) return k->key;
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> named_key(const SDL_Keysym& key) {
+  if (auto found = find_key(std::begin(kNamedKeys), std::end(kNamedKeys), key.sym)) return found;
+  if (key.mod & KMOD_NUM) return std::nullopt;
+  return find_key(std::begin(kKeypadKeys), std::end(kKeypadKeys), key.sym);
+}
+
+// The right Alt key is AltGr on most layouts: it types characters, which
+// come as text. Only the left one makes Alt combinations of characters.
+keys::Modifiers modifiers_of(const SDL_Keysym& key, bool right_alt_counts) {
+  const SDL_Keymod alt = right_alt_counts ? KMOD_ALT : KMOD_LALT;
+  return {(key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0, (key.mod & alt) != 0};
+}
+
+// The character a key types without modifiers, when it types one: SDL names
+// such keys by their Unicode character.
+std::optional<std::uint8_t> character_of(SDL_Keycode code) {
+  if (code < SDLK_SPACE || code == SDLK_DELETE || (code & SDLK_SCANCODE_MASK)) return std::nullopt;
+  return cp437_from_unicode(static_cast<char32_t>(code));
+}
+
+}  // namespace
+
+bool KeyTranslator::is_full_screen_toggle(const SDL_Keysym& key) {
+  return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
+}
+
+std::optional<PcKey> KeyTranslator::key_down(const SDL_Keysym& key) {
+  m_last_key_was_combination = false;
+  if (const auto named = named_key(key)) return keys::pc_key(*named, modifiers_of(key, true));
+  const auto modifiers = modifiers_of(key, false);
+  if (!modifiers.ctrl && !modifiers.alt) return std::nullopt;  // the character comes as text
+  m_last_key_was_combination = true;
+  const auto byte = character_of(key.sym);
+  if (!byte) return std::nullopt;
+  return keys::pc_character(*byte, modifiers);
+}
+
+std::vector<PcKey> KeyTranslator::text_input(std::string_view utf8) {
+  std::vector<PcKey> typed;
+  if (m_last_key_was_combination) return typed;
+  const std::string text(utf8);
+  Uint32* characters = SDL_iconv_utf8_ucs4(text.c_str());
+  if (!characters) return typed;
+  for (const Uint32* c = characters; *c != 0; ++c) {
+    const auto byte = cp437_from_unicode(static_cast<char32_t>(*c));
+    if (!byte) continue;  // a character the code page lacks types nothing
+    if (const auto key = keys::pc_character(*byte, {})) typed.push_back(*key);
+  }
+  SDL_free(characters);
+  return typed;
+}
+
+}  // namespace platform::window
