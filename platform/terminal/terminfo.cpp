@@ -4,25 +4,35 @@
 #include <curses.h>
 #include <term.h>
 
+#include <string_view>
+
 namespace platform::terminal {
 
 namespace {
 
-std::string* capability_sink = nullptr;
-int collect_byte(int byte) {
-  *capability_sink += static_cast<char>(byte);
-  return byte;
+// Padding ("$<5>", "$<50/>"): delays for slow serial lines that a terminal
+// of today never needs. tputs would send them as NUL bytes.
+std::string without_padding(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value.compare(i, 2, "$<") == 0) {
+      const auto end = value.find('>', i);
+      const auto delay = value.substr(i + 2, end == std::string_view::npos ? 0 : end - i - 2);
+      if (end != std::string_view::npos && delay.find_first_not_of("0123456789.*/") == std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
 }
 
-// A string capability of the entry in force, its padding taken out by tputs.
+// A string capability of the entry in force; empty when it lacks it.
 std::string string_capability(const char* name) {
-  char* value = tigetstr(name);
+  const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  std::string out;
-  capability_sink = &out;
-  tputs(value, 1, collect_byte);
-  capability_sink = nullptr;
-  return out;
+  return without_padding(value);
 }
 
 }  // namespace

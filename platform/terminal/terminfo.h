@@ -10,7 +10,7 @@ struct TerminfoEntry {
   bool can_place_cursor = false;  // it has cup
   int colours = -1;               // colors; -1 when not given
   bool direct_colour = false;     // the RGB flag: 24-bit colour
-  // String capabilities as they are to be sent (padding taken out); empty
+  // String capabilities as they are to be sent (without padding); empty
   // when the entry lacks them.
   std::string sgr0, clear, smcup, rmcup, civis, cnorm, bel;
 };

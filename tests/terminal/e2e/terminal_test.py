@@ -198,7 +198,7 @@ def colours(pane_factory):
     cases = [
         ({}, GREEN, RED, YELLOW),
         ({"COLORTERM": None}, "38;5;83", "38;5;203", "38;5;227"),
-        ({"COLORTERM": None, "TERM": "xterm-16color"}, "92", "91", "93"),
+        ({"COLORTERM": None, "TERM": "xterm"}, "32", "31", "33"),  # eight colours, the bright ones bold
     ]
     for env, green, red, yellow in cases:
         pane = pane_factory("colours", env=env)
