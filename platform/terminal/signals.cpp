@@ -99,7 +99,13 @@ bool install(int terminal_fd, const termios& original, std::string_view leave_ca
   // wait on it.
   if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   saved_count = 0;
-  for (const int signal : kTerminations) handle(signal, on_termination, SA_RESTART);
+  for (const int signal : kTerminations) {
+    // A signal ignored from the start (nohup, a background job of a shell
+    // without job control) stays ignored, as its starter asked.
+    struct sigaction found {};
+    ::sigaction(signal, nullptr, &found);
+    if (found.sa_handler != SIG_IGN) handle(signal, on_termination, SA_RESTART);
+  }
   for (const int signal : kNotices) handle(signal, on_notice, SA_RESTART);
   for (const int signal : kCrashes) handle(signal, on_crash, SA_RESETHAND | SA_NODEFER);
   // Standard output may be a pipe whose reader went away: its writes then

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one command in a terminal pane and records how it left the terminal.
 
-usage: run_in_pane.py OUTDIR [--stdin FILE] [--stdout FILE] -- COMMAND...
+usage: run_in_pane.py OUTDIR [--stdin FILE] [--stdout FILE] [--nohup] -- COMMAND...
 
 Writes to OUTDIR: stty_before, pid, stty_stopped (each time the command
 stops), stty_after, and last status ("exit N" or "signal N"). Then waits, so
@@ -23,7 +23,7 @@ def stty():
         return "gone"
 
 
-def in_foreground():
+def in_foreground(nohup=False):
     """In the child: a process group of its own in the terminal's foreground,
     as a shell with job control starts a command, so that a stop signal
     stops it."""
@@ -32,6 +32,8 @@ def in_foreground():
     with open("/dev/tty", "rb") as tty:
         os.tcsetpgrp(tty.fileno(), os.getpgrp())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    if nohup:
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)  # as nohup starts a command
 
 
 def write(path, text):
@@ -53,11 +55,14 @@ def main():
     if rest[0] == "--stdout":
         stdout = open(rest[1], "wb")
         rest = rest[2:]
+    nohup = rest[0] == "--nohup"
+    if nohup:
+        rest = rest[1:]
     command = rest[1:]  # after "--"
     # Outlive the terminal's hang-up so that the status can still be written.
     signal.signal(signal.SIGHUP, lambda *_: None)
     write(os.path.join(out, "stty_before"), stty())
-    child = subprocess.Popen(command, stdin=stdin, stdout=stdout, preexec_fn=in_foreground)
+    child = subprocess.Popen(command, stdin=stdin, stdout=stdout, preexec_fn=lambda: in_foreground(nohup))
     write(os.path.join(out, "pid"), str(child.pid))
     while True:
         _, status = os.waitpid(child.pid, os.WUNTRACED)

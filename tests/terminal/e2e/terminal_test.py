@@ -49,7 +49,7 @@ def wait_until(what, condition, timeout=WAIT):
 class Pane:
     """The program in a pane of a private tmux server."""
 
-    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None):
+    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None, nohup=False):
         self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
         self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
         environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
@@ -62,6 +62,8 @@ class Pane:
             wrapper += ["--stdin", stdin]
         if stdout:
             wrapper += ["--stdout", stdout]
+        if nohup:
+            wrapper += ["--nohup"]
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), shlex.join(wrapper + ["--"] + command))
         self.before = wait_until("the program to start", lambda: self.read("stty_before"))
         self.pid = int(wait_until("the pid", lambda: self.read("pid")))
@@ -350,6 +352,16 @@ def termination_signals(pane_factory):
         with open(dump, encoding="utf-8") as d:
             check("Kysymys 1  / 10" in d.read(), "%s: the dump is not the screen it ended on" % name)
         pane.close()
+    # Started with SIGHUP ignored, as nohup does: it stays ignored.
+    pane = pane_factory("nohup", nohup=True)
+    pane.wait_for_text("Hahaa")
+    os.kill(pane.pid, signal.SIGHUP)
+    pane.keys("x")
+    answer_screen(pane, 1)
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    pane.close()
     # While the program waits in the pause of its prompt, and while it waits
     # for a byte from a pipe.
     pane = pane_factory("prompt", env={"TERM": "dumb"})
