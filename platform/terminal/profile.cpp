@@ -19,7 +19,8 @@ static_assert(sizeof(wchar_t) == 4, "wchar_t holds Unicode characters");
 
 namespace {
 
-bool set(const char* value) { return value != nullptr && *value != '\0'; }
+// An environment entry counts when it is set and not empty.
+bool set_and_not_empty(const char* value) { return value != nullptr && *value != '\0'; }
 
 // The locale's multibyte form of a character; empty when it has none.
 std::string in_locale(char32_t c, locale_t locale) {
@@ -47,7 +48,8 @@ std::optional<char32_t> from_locale(std::uint8_t byte, locale_t locale) {
 
 std::string locale_glyph(std::uint8_t byte, locale_t locale) {
   const char32_t c = kCp437Unicode[byte];
-  // Control characters are never sent as they are: the terminal would act on them.
+  // ASCII is itself everywhere; every other character (the shapes of the
+  // control bytes among them) in the locale's own form where it has one.
   if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
   std::string glyph = in_locale(c, locale);
   return glyph.empty() ? "?" : glyph;
@@ -57,7 +59,7 @@ std::string locale_glyph(std::uint8_t byte, locale_t locale) {
 
 ColourDepth choose_depth(int terminfo_colours, bool terminfo_direct, const char* colorterm,
                          const char* no_color) {
-  if (set(no_color)) return ColourDepth::none;
+  if (set_and_not_empty(no_color)) return ColourDepth::none;
   const std::string_view colour_term = colorterm ? colorterm : "";
   if (colour_term == "truecolor" || colour_term == "24bit" || terminfo_direct) return ColourDepth::direct;
   if (terminfo_colours >= 256) return ColourDepth::palette256;
