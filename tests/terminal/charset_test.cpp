@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/terminal/profile.h"
@@ -8,20 +10,26 @@
 namespace platform::terminal {
 namespace {
 
-// Sets LC_ALL for one test and puts the old value back.
-class LocaleScope {
+// Sets an environment entry for one test and puts the old value back.
+class EnvironmentScope {
  public:
-  explicit LocaleScope(const char* name) {
-    if (const char* old = std::getenv("LC_ALL")) m_old = old;
-    ::setenv("LC_ALL", name, 1);
+  EnvironmentScope(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    ::setenv(name, value.c_str(), 1);
   }
-  ~LocaleScope() {
-    if (m_old) ::setenv("LC_ALL", m_old->c_str(), 1);
-    else ::unsetenv("LC_ALL");
+  ~EnvironmentScope() {
+    if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+    else ::unsetenv(m_name);
   }
 
  private:
+  const char* m_name;
   std::optional<std::string> m_old;
+};
+
+class LocaleScope : public EnvironmentScope {
+ public:
+  explicit LocaleScope(const char* name) : EnvironmentScope("LC_ALL", name) {}
 };
 
 TEST(Glyphs, Utf8LocaleShowsEveryByteAsItsCodePageCharacter) {
@@ -51,6 +59,34 @@ TEST(Glyphs, AsciiLocaleShowsAQuestionMarkWhereItHasNoCharacter) {
       EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << byte;
     }
   }
+}
+
+TEST(Glyphs, SingleByteLocaleShowsItsOwnCharacterElseAQuestionMark) {
+  // A Latin-1 locale made for the test, where the system has the sources.
+  const auto folder = std::filesystem::temp_directory_path() / ("quiz-locale-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string make = "localedef -f ISO-8859-1 -i fi_FI '" + (folder / "fi_FI.ISO-8859-1").string() +
+                           "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "no locale sources to make a Latin-1 locale from";
+  }
+  Charset charset;
+  {
+    EnvironmentScope path("LOCPATH", folder.string());
+    LocaleScope locale("fi_FI.ISO-8859-1");
+    charset = locale_charset();
+  }
+  std::filesystem::remove_all(folder);
+  ASSERT_FALSE(charset.utf8);
+  EXPECT_EQ(charset.glyphs[0x84], "\xE4");  // ä
+  EXPECT_EQ(charset.glyphs[0x99], "\xD6");  // Ö
+  EXPECT_EQ(charset.glyphs[0xDB], "?");     // a full block: not in Latin-1
+  EXPECT_EQ(charset.glyphs[0x01], "?");
+  // Typed bytes: ä, Ö and ¤ (which code page 437 lacks).
+  EXPECT_EQ(charset.typed[0xE4 - 0x80], 0x84);
+  EXPECT_EQ(charset.typed[0xD6 - 0x80], 0x99);
+  EXPECT_EQ(charset.typed[0xA4 - 0x80], std::nullopt);
 }
 
 }  // namespace
