@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +78,14 @@ TEST(Glyphs, SingleByteLocaleShowsItsOwnCharacterElseAQuestionMark) {
   {
     EnvironmentScope path("LOCPATH", folder.string());
     LocaleScope locale("fi_FI.ISO-8859-1");
+#if defined(__SANITIZE_ADDRESS__)
+    // The C library keeps the list of LOCPATH folders it was given for good.
+    __lsan_disable();
+#endif
     charset = locale_charset();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
   }
   std::filesystem::remove_all(folder);
   ASSERT_FALSE(charset.utf8);
