@@ -217,15 +217,14 @@ bool is_desktop_driver(const char* name) {
   return driver == "x11" || driver == "wayland";
 }
 
-// SDL's video subsystem, for as long as the back end lives.
-struct SdlVideo {
-  SdlVideo() = default;
-  SdlVideo(const SdlVideo&) = delete;
-  SdlVideo& operator=(const SdlVideo&) = delete;
-  ~SdlVideo() {
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-  bool started = false;
+// SDL, for as long as the back end lives: its end also ends what the start
+// took on for itself (the desktop's message bus among them), even after a
+// start that failed.
+struct Sdl {
+  Sdl() = default;
+  Sdl(const Sdl&) = delete;
+  Sdl& operator=(const Sdl&) = delete;
+  ~Sdl() { SDL_Quit(); }
 };
 
 class WindowBackend final : public Backend {
@@ -242,7 +241,6 @@ class WindowBackend final : public Backend {
       error = std::string("cannot open the window: ") + SDL_GetError();
       return false;
     }
-    m_video.started = true;
     // Without a desktop to reach, SDL falls back on drivers that show
     // nothing: that is no window.
     if (!is_desktop_driver(SDL_GetCurrentVideoDriver())) {
@@ -259,7 +257,7 @@ class WindowBackend final : public Backend {
 
  private:
   // Destroyed in reverse: the window before the video subsystem.
-  SdlVideo m_video;
+  Sdl m_sdl;
   Screen m_screen;
   Display m_display;
   WindowKeyboard m_keyboard;

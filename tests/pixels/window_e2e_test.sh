@@ -33,6 +33,10 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 export SDL_VIDEODRIVER=x11   # else SDL may fall back silently on a driver that shows nothing
 unset WAYLAND_DISPLAY
+# In a sanitizer build: the desktop's libraries (the message bus, the GL
+# drivers) keep allocations to the end, which leak checking would report as
+# the program's. The program's own code is leak-checked by the other tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Starts the program in a window; keys typed before the window is shown are
 # lost, so this waits for it and gives it the focus.
