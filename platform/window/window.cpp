@@ -142,15 +142,17 @@ class WindowKeyboard final : public Keyboard {
   }
 
  private:
+  // Shows what the program drew since the last look, then takes the
+  // window's events: those waiting, or the first to come within a short wait
+  // when no key is queued.
   void look_at_events() {
-    handle_waiting_events();
     m_screen.show(m_display);
-    if (!m_queue.empty() || m_close_requested) return;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kEventWaitMs)) {
+    const bool waiting = m_queue.empty() && !m_close_requested;
+    if (waiting ? SDL_WaitEventTimeout(&event, kEventWaitMs) : SDL_PollEvent(&event)) {
       handle(event);
       handle_waiting_events();
-      m_screen.show(m_display);
+      m_screen.show(m_display);  // the window may have lost its picture
     }
   }
 
