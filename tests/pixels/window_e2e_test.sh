@@ -88,11 +88,20 @@ yellow_in() { convert "$work/shot.png" -crop "$1" -unique-colors -depth 8 txt:- 
   || fail "the screen is not question 2 with answer 3 highlighted"
 convert "$work/shot.png" -crop 640x16+0+0 -depth 8 txt:- | grep -q '#FF5555' || fail "no header on row 1"
 
-# The close button ends the program as an orderly end does, screenshot and all.
+# Through the ten questions to the result screen, which waits for Q or B:
+# keys without a meaning there change nothing, Alt+Q among them (its text
+# event must not count as a Q), and with a Finnish layout an a with
+# diaeresis. Then the close button ends the program as an orderly end does,
+# with the result screen in the screenshot, as the same keys give headless.
+printf ' \r\r\r\r\r\r\r\r\r\r' | "$quiz" --display=headless --screenshot "$work/result.png"
+setxkbmap fi || fail "setxkbmap fi"
 start_window "$work/closed.png"
+xdotool key --delay 30 space Return Return Return Return Return Return Return Return Return Return
+xdotool key --delay 30 alt+q adiaeresis F1 ctrl+c Pause ctrl+Pause alt+Return Down
+capture_settled "$work/window-result.png"
 "$send_close_request" "$window"
 status_at_end || fail "close button: status $?"
-[ -f "$work/closed.png" ] || fail "close button: no screenshot"
+cmp -s "$work/closed.png" "$work/result.png" || fail "close button: the screenshot is not the result screen"
 
 # No screen for a window: one line and status 2.
 expect_no_window() {
