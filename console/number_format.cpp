@@ -23,8 +23,8 @@ constexpr int kExponentBias = 127 + 23;  // a normal value is (hidden bit | frac
 constexpr std::uint32_t kIndefinite = 0xffc0'0000;
 
 constexpr int kDigits = 7;
-constexpr std::uint32_t kLowestSeven = 1'000'000;      // 10^6
-constexpr std::uint32_t kBeyondSeven = 10'000'000;     // 10^7
+constexpr std::uint32_t kTenPow6 = 1'000'000;
+constexpr std::uint32_t kTenPow7 = 10'000'000;
 
 // A finite nonzero magnitude: mantissa * 2^exponent, exactly.
 struct Binary {
@@ -67,8 +67,8 @@ Binary decode(std::uint32_t magnitude_bits) {
 }
 
 // floor(log10(2^bits)) for |bits| up to 300: 78913 / 2^18 is log10(2) to
-// within 8e-7, and no multiple of log10(2) in that range lies closer than
-// 2e-3 to a whole number other than 0.
+// within 8e-7 (2.4e-4 over 300 multiples), and no nonzero multiple of
+// log10(2) in that range lies closer than 1.8e-3 to a whole number.
 int floor_log10_pow2(int bits) { return (bits * 78913) >> 18; }
 
 // An upper estimate of D = floor(log10(v)): the magnitude lies in
@@ -101,10 +101,10 @@ std::uint32_t doubled_quotient(Binary value, int k) {
 Rounded round_to_seven_digits(Binary value) {
   int k = decimal_exponent_estimate(value) - (kDigits - 1);
   std::uint32_t doubled = doubled_quotient(value, k);
-  if (doubled < 2 * kLowestSeven) doubled = doubled_quotient(value, --k);  // the estimate was a decade high
+  if (doubled < 2 * kTenPow6) doubled = doubled_quotient(value, --k);  // the estimate was a decade high
   std::uint32_t digits = (doubled + 1) / 2;
-  if (digits == kBeyondSeven) {  // a carry out of the first digit: 9999999.5 units become 1 one decade up
-    digits = kLowestSeven;
+  if (digits == kTenPow7) {  // a carry out of the first digit: a 1 one decade higher
+    digits = kTenPow6;
     ++k;
   }
   return {digits, k};

@@ -11,6 +11,7 @@
 #include "platform/pixels/png.h"
 #include "platform/pixels/surface.h"
 #include "platform/screen_dump.h"
+#include "platform/terminal/terminal_backend.h"
 #include "platform/window/window.h"
 #include "quiz/quiz.h"
 
@@ -41,15 +42,15 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
     case app::DisplayChoice::automatic:
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
+      if (platform::terminal::has_controlling_terminal()) return platform::terminal::make_terminal_backend(error);
       if (platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
+    case app::DisplayChoice::terminal:
+      return platform::terminal::make_terminal_backend(error);
     case app::DisplayChoice::window:
       return platform::window::make_window_backend(error);
-    case app::DisplayChoice::terminal:
-      error = "this display is not available in this build";
-      return nullptr;
   }
   return nullptr;
 }
@@ -91,9 +92,13 @@ int main(int argc, char** argv) {
     status = end.status;
   }
 
-  if (dump && !dump->commit(platform::screen_dump(backend->display()), error)) {
-    cannot_write(dump->path(), error);
-  }
-  if (shot) write_screenshot(*shot, backend->display());
+  // The picture as it stood at the end, kept while the back end gives the
+  // display back: a terminal is itself again before anything is reported on it.
+  platform::Display picture = backend->display();
+  picture.attach(nullptr);
+  backend.reset();
+
+  if (dump && !dump->commit(platform::screen_dump(picture), error)) cannot_write(dump->path(), error);
+  if (shot) write_screenshot(*shot, picture);
   return status;
 }

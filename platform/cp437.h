@@ -39,8 +39,10 @@ inline constexpr std::array<char32_t, 256> kCp437Unicode = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-// The byte whose glyph is this character: ASCII stands for itself, any other
-// character for the byte that shows it; none when the code page lacks it.
+// The byte a typed character becomes: ASCII stands for itself (the glyphs of
+// the control bytes are not typed: a typed heart is no Ctrl+C), any other
+// character for the byte from 128 up that shows it; none when the code page
+// lacks it.
 constexpr std::optional<std::uint8_t> cp437_from_unicode(char32_t c) {
   if (c < 0x80) return static_cast<std::uint8_t>(c);
   for (int byte = 0x80; byte <= 0xFF; ++byte) {

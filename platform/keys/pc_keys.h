@@ -25,7 +25,9 @@ struct Modifiers {
 // The key the PC keyboard BIOS reports for this key with these modifiers;
 // none where the PC reports no key at all (Pause, Print Screen, Ctrl+Alt+Del).
 // Alt outweighs Ctrl and Ctrl outweighs Shift, as in the BIOS. The cursor and
-// editing keys come as the numeric keypad reports them (character code 0).
+// editing keys are the grey ones, which Shift leaves as they are; they come
+// with character code 0, as the BIOS's standard read hands them out (its
+// enhanced read gives 0xE0).
 std::optional<PcKey> pc_key(Key key, Modifiers modifiers);
 
 // A typed character (a code page 437 byte, already shifted) with Ctrl and Alt

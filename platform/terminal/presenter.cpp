@@ -1,0 +1,171 @@
+#include "platform/terminal/presenter.h"
+
+#include <algorithm>
+
+namespace platform::terminal {
+
+namespace {
+
+// A look whose glyph shows no ink: any colour shows it the same way.
+constexpr std::uint8_t kAnyColour = 0xFF;
+constexpr std::uint8_t kHighlight = 14;  // the yellow of the highlighted answer
+// Rewriting this many blank cells costs no more than moving the cursor past them.
+constexpr int kLongestRewrittenGap = 4;
+
+bool shows_no_ink(std::uint8_t byte) { return byte == 0 || byte == ' ' || byte == 0xFF; }
+
+// xterm's request to resize the window, in rows and columns.
+constexpr char kResizeRequest[] = "\x1b[8;30;80t";
+
+}  // namespace
+
+Presenter::Presenter(TerminalTraits traits, TerminalSize size)
+    : m_traits(std::move(traits)), m_size(size) {}
+
+void Presenter::mode_changed(const Display& display) {
+  const bool graphics = display.status().mode == bios_mode::kVga12;
+  if (graphics == m_on_canvas) {
+    m_full_redraw = graphics;
+    return;
+  }
+  m_on_canvas = graphics;
+  if (graphics) {
+    m_pending += m_traits.enter_canvas;
+    // Too small to show all of the canvas: ask for the size it needs. A
+    // terminal that does not understand the request ignores it.
+    if (m_size.columns < kGraphicsColumns || m_size.rows < kGraphicsRows) m_pending += kResizeRequest;
+    m_full_redraw = true;
+  } else {
+    m_pending += m_traits.leave_canvas;
+  }
+  forget_terminal_state();
+}
+
+void Presenter::text_screen_cleared(const Display&) {
+  if (m_on_canvas) return;
+  m_pending += m_traits.clear;
+  forget_terminal_state();
+}
+
+void Presenter::bell() { m_pending += m_traits.bell; }
+
+void Presenter::resized(TerminalSize size) {
+  m_size = size;
+  m_full_redraw = true;
+}
+
+void Presenter::taken_over_again() {
+  if (m_on_canvas) m_pending += m_traits.enter_canvas;
+  m_full_redraw = true;
+  forget_terminal_state();
+}
+
+void Presenter::terminal_written_to() { forget_terminal_state(); }
+
+void Presenter::forget_terminal_state() {
+  m_cursor.reset();
+  m_colour.reset();
+}
+
+std::string Presenter::frame(const Display& display) {
+  std::string out = std::move(m_pending);
+  m_pending.clear();
+  if (m_on_canvas && (m_full_redraw || display.revision() != m_revision)) draw_canvas(display, out);
+  m_revision = display.revision();
+  return out;
+}
+
+std::string Presenter::set_aside() {
+  std::string out = std::move(m_pending);
+  m_pending.clear();
+  if (m_on_canvas) out += m_traits.leave_canvas;
+  forget_terminal_state();
+  return out;
+}
+
+Presenter::Look Presenter::look_of(Cell cell) const {
+  if (m_traits.depth == ColourDepth::none) {
+    // Without colours only the highlight is told apart, and a highlighted
+    // blank shows as a reversed one.
+    const bool highlighted = cell.color == kHighlight;
+    return {shows_no_ink(cell.byte) ? std::uint8_t{' '} : cell.byte,
+            highlighted ? kHighlight : std::uint8_t{0}};
+  }
+  if (shows_no_ink(cell.byte)) return {' ', kAnyColour};
+  return {cell.byte, static_cast<std::uint8_t>(cell.color & 0x0F)};
+}
+
+void Presenter::draw_canvas(const Display& display, std::string& out) {
+  const bool redraw_all = m_full_redraw || display.palette() != m_palette;
+  if (redraw_all) {
+    // The whole terminal in its own colours first, then every cell of the
+    // canvas that it can show, on black.
+    out += m_traits.clear;
+    forget_terminal_state();
+    m_palette = display.palette();
+  }
+  const int rows = std::min(kGraphicsRows, m_size.rows);
+  const int columns = std::min(kGraphicsColumns, m_size.columns);
+  const auto& cells = display.graphics();
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const auto index = static_cast<std::size_t>((row - 1) * kGraphicsColumns + column - 1);
+      const Look look = look_of(cells[index]);
+      if (!redraw_all && look == m_shown[index]) continue;
+      move_to({row, column}, out);
+      if (look.colour != kAnyColour) set_colour(display, look.colour, out);
+      else if (!m_colour) set_colour(display, 0, out);  // a blank needs only the black behind it
+      out += m_traits.glyphs[look.glyph];
+      m_shown[index] = look;
+      // In the terminal's last column the cursor waits for a wrap: its place
+      // is then not one to count on.
+      if (column < m_size.columns) m_cursor = Position{row, column + 1};
+      else m_cursor.reset();
+    }
+  }
+  m_full_redraw = false;
+}
+
+void Presenter::move_to(Position position, std::string& out) {
+  if (m_cursor == position) return;
+  if (m_cursor && m_cursor->row == position.row && m_cursor->column < position.column &&
+      position.column - m_cursor->column <= kLongestRewrittenGap) {
+    // A short run of unchanged cells: writing them again is shorter than a
+    // cursor move, when their look does not depend on the colour in force.
+    const auto first = static_cast<std::size_t>((position.row - 1) * kGraphicsColumns + m_cursor->column - 1);
+    const auto count = static_cast<std::size_t>(position.column - m_cursor->column);
+    const bool rewritable = std::all_of(m_shown.begin() + static_cast<std::ptrdiff_t>(first),
+                                        m_shown.begin() + static_cast<std::ptrdiff_t>(first + count),
+                                        [&](const Look& look) {
+                                          return look.colour == kAnyColour || look.colour == m_colour;
+                                        });
+    if (rewritable) {
+      for (std::size_t i = first; i < first + count; ++i) out += m_traits.glyphs[m_shown[i].glyph];
+      m_cursor = position;
+      return;
+    }
+  }
+  out += "\x1b[" + std::to_string(position.row) + ';' + std::to_string(position.column) + 'H';
+  m_cursor = position;
+}
+
+void Presenter::set_colour(const Display& display, std::uint8_t colour, std::string& out) {
+  if (m_colour == colour) return;
+  const bool known = m_colour.has_value();
+  std::string parameters;
+  if (m_traits.depth == ColourDepth::none) {
+    parameters = colour == kHighlight ? "7" : "27";
+  } else {
+    parameters = foreground_parameters(m_traits.depth, to_rgb8(display.palette()[colour]));
+  }
+  if (!known) {
+    // From a state not known: reset everything, then the canvas's black.
+    const std::string background = black_background_parameters(m_traits.depth);
+    parameters = "0" + (background.empty() ? "" : ";" + background) +
+                 (parameters.empty() ? "" : ";" + parameters);
+  }
+  if (!parameters.empty()) out += "\x1b[" + parameters + 'm';
+  m_colour = colour;
+}
+
+}  // namespace platform::terminal

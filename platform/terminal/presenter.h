@@ -1,0 +1,103 @@
+// The presenter: shows the display model on a terminal. It keeps a copy of
+// what the terminal shows and, when asked for a frame, compares it with the
+// model and yields the bytes that bring the terminal up to date: only the
+// cells whose look changed, and nothing at all while nothing changed.
+//
+// It writes nothing itself; the terminal session sends each frame in one
+// write. The graphics screen is drawn on the terminal's alternate screen as
+// a canvas of 80 x 30 black cells at its top left; the text modes are not
+// drawn (the program only ever clears the text screen it starts in).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/terminal/colours.h"
+
+namespace platform::terminal {
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// What the terminal can do, and the strings that make it do it.
+struct TerminalTraits {
+  // Without colours, the highlighted answer (colour 14) shows in reverse
+  // video and every other colour alike.
+  ColourDepth depth = ColourDepth::direct;
+  // The terminal's form of every byte's glyph.
+  std::array<std::string, 256> glyphs;
+  std::string clear;           // clear the screen and home the cursor
+  std::string enter_canvas;    // alternate screen on, cursor hidden
+  std::string leave_canvas;    // cursor shown, alternate screen off
+  std::string bell;
+};
+
+class Presenter final : public DisplaySink {
+ public:
+  Presenter(TerminalTraits traits, TerminalSize size);
+
+  // DisplaySink: noted, and shown with the next frame.
+  void mode_changed(const Display& display) override;
+  void text_screen_cleared(const Display& display) override;
+  void bell() override;
+
+  // The terminal changed size: everything is drawn again.
+  void resized(TerminalSize size);
+  // The terminal was given back and taken over again (a stop and continue):
+  // the canvas is entered again if it was shown, and drawn in full.
+  void taken_over_again();
+  // Something else wrote to the terminal: where its cursor stands and which
+  // colour it writes in are no longer known.
+  void terminal_written_to();
+
+  // The bytes that show what changed since the last frame; empty when
+  // nothing did.
+  std::string frame(const Display& display);
+  // The bytes still to send and those that leave the canvas when it is
+  // shown: the terminal as it was before the canvas. The canvas is entered
+  // again by taken_over_again.
+  std::string set_aside();
+
+  bool on_canvas() const { return m_on_canvas; }
+  const TerminalTraits& traits() const { return m_traits; }
+  const TerminalSize& size() const { return m_size; }
+
+ private:
+  // How a cell looks: its glyph, and its colour when the glyph shows ink.
+  struct Look {
+    std::uint8_t glyph = ' ';
+    std::uint8_t colour = 0;
+    bool operator==(const Look&) const = default;
+  };
+  struct Position {
+    int row = 0, column = 0;
+    bool operator==(const Position&) const = default;
+  };
+
+  Look look_of(Cell cell) const;
+  void draw_canvas(const Display& display, std::string& out);
+  void move_to(Position position, std::string& out);
+  void set_colour(const Display& display, std::uint8_t colour, std::string& out);
+  void forget_terminal_state();
+
+  TerminalTraits m_traits;
+  TerminalSize m_size;
+  bool m_want_canvas = false;
+  bool m_on_canvas = false;
+  bool m_full_redraw = false;
+  std::string m_pending;  // noted by the sink, sent with the next frame
+  std::uint64_t m_revision = 0;
+  Palette m_palette{};
+  std::array<Look, kGraphicsColumns * kGraphicsRows> m_shown{};
+  // The terminal's cursor and SGR colour, when known.
+  std::optional<Position> m_cursor;
+  std::optional<std::uint8_t> m_colour;
+};
+
+}  // namespace platform::terminal

@@ -1,0 +1,170 @@
+#include "platform/terminal/session.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/host.h"
+#include "platform/terminal/signals.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr int kExitBySignal = 128;
+constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
+
+// The input modes of the program: every key reaches it as typed, and nothing
+// the terminal would do of its own with a key happens.
+termios raw_modes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(
+      IXON |     // no flow control: Ctrl+S and Ctrl+Q are keys
+      ICRNL |    // Enter stays 13, not turned into 10
+      INLCR |    // 10 stays 10
+      IGNCR |    // 13 is not dropped
+      BRKINT |   // a break condition raises no SIGINT
+      ISTRIP);   // all eight bits of every byte, for UTF-8
+  modes.c_lflag &= ~static_cast<tcflag_t>(
+      ECHO |     // keys are not shown: the program draws the screen
+      ICANON |   // no line editing: each byte is available at once
+      ISIG |     // Ctrl+C, Ctrl+Z and Ctrl+\ are keys (3, 26, 28), not signals
+      IEXTEN);   // no Ctrl+V or Ctrl+O of the terminal's own
+  modes.c_cc[VMIN] = 1;   // a read returns as soon as there is one byte;
+  modes.c_cc[VTIME] = 0;  // the program reads only after poll says there is one
+  return modes;
+}
+
+void set_modes(int fd, const termios& modes) {
+  while (::tcsetattr(fd, TCSANOW, &modes) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+Session::Session(int fd, const termios& original, TerminalProfile profile, const Display& display)
+    : m_fd(fd),
+      m_original(original),
+      m_charset(std::move(profile.charset)),
+      m_presenter(std::move(profile.traits), TerminalSize{}),
+      m_display(display) {
+  if (!signals::install(m_fd, m_original, m_presenter.traits().leave_canvas)) {
+    throw std::system_error(errno, std::generic_category(), "cannot watch for signals");
+  }
+  update_size();
+  enter_raw_mode();
+}
+
+Session::~Session() {
+  if (!m_gone) {
+    write_all(m_presenter.set_aside());
+    set_modes(m_fd, m_original);
+  }
+  signals::uninstall();
+  ::close(m_fd);
+}
+
+void Session::enter_raw_mode() { set_modes(m_fd, raw_modes(m_original)); }
+
+void Session::update_size() {
+  winsize size{};
+  if (::ioctl(m_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    m_presenter.resized({size.ws_col, size.ws_row});
+  }
+}
+
+void Session::service() {
+  auto events = signals::take_events();
+  if (events.stop) {
+    stop();  // returns once the process is continued
+    const auto later = signals::take_events();
+    if (events.termination == 0) events.termination = later.termination;
+    events.resumed = true;
+    events.resized = true;  // the terminal may have changed size meanwhile
+  }
+  if (events.termination != 0) {
+    // SIGHUP also comes when the terminal is gone: then nothing more may be
+    // written to it.
+    pollfd terminal{m_fd, 0, 0};
+    if (events.termination == SIGHUP && ::poll(&terminal, 1, 0) == 1 && (terminal.revents & kGoneEvents)) {
+      end_as_gone();
+    }
+    throw ProcessEnd{kExitBySignal + events.termination};
+  }
+  if (events.resumed) resume();
+  if (events.resized) update_size();
+  present();
+}
+
+void Session::present() {
+  const std::string frame = m_presenter.frame(m_display);
+  signals::set_canvas_shown(m_presenter.on_canvas());
+  if (!frame.empty() && !write_all(frame)) end_as_gone();
+}
+
+void Session::stop() {
+  write_all(m_presenter.set_aside());
+  signals::set_canvas_shown(false);
+  set_modes(m_fd, m_original);
+  signals::stop_process();
+}
+
+void Session::resume() {
+  // The shell had the terminal meanwhile and set its own modes.
+  enter_raw_mode();
+  m_presenter.taken_over_again();
+}
+
+Session::Ready Session::wait_for(std::optional<std::chrono::milliseconds> timeout, int other_fd,
+                                 bool watch_terminal_input) {
+  service();
+  std::array<pollfd, 3> fds = {{
+      // Without input watched, the terminal is still watched for going away.
+      {m_fd, static_cast<short>(watch_terminal_input ? POLLIN : 0), 0},
+      {signals::wake_fd(), POLLIN, 0},
+      {other_fd, POLLIN, 0},
+  }};
+  const auto count = static_cast<nfds_t>(other_fd >= 0 ? 3 : 2);
+  const int n = ::poll(fds.data(), count, timeout ? static_cast<int>(timeout->count()) : -1);
+  if (n <= 0) return Ready::nothing;  // the time is up, or a signal came: served on the next call
+  if (fds[0].revents & kGoneEvents) end_as_gone();
+  if (fds[1].revents) service();
+  if (other_fd >= 0 && fds[2].revents) return Ready::other;
+  if (fds[0].revents & POLLIN) return Ready::terminal;
+  return Ready::nothing;
+}
+
+std::string Session::read_available() {
+  char buffer[256];
+  const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+  if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {};
+  end_as_gone();  // end of file or an error: the terminal hung up
+}
+
+void Session::discard_input() {
+  service();
+  ::tcflush(m_fd, TCIFLUSH);
+}
+
+void Session::end_as_gone() {
+  m_gone = true;
+  signals::set_terminal_gone();
+  throw ProcessEnd{kExitBySignal + SIGHUP};
+}
+
+bool Session::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace platform::terminal

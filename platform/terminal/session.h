@@ -1,0 +1,70 @@
+// A terminal session: the controlling terminal, opened on its own, taken
+// over (raw input, the canvas) and given back. Every wait of the program
+// goes through here, so that signals and a terminal that goes away are acted
+// on wherever the program waits.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/terminal/presenter.h"
+#include "platform/terminal/profile.h"
+
+namespace platform::terminal {
+
+class Session {
+ public:
+  // Takes over the terminal open on `fd`, whose modes are `original`.
+  Session(int fd, const termios& original, TerminalProfile profile, const Display& display);
+  ~Session();  // gives the terminal back
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Presenter& presenter() { return m_presenter; }
+  const Charset& charset() const { return m_charset; }
+  int fd() const { return m_fd; }
+
+  // Acts on the signals that arrived, then shows what changed on the screen.
+  // Ends the process (ProcessEnd) on a termination signal or when the
+  // terminal is gone.
+  void service();
+
+  // What wait_for reports.
+  enum class Ready { nothing, terminal, other };
+  // Waits up to `timeout` (none: no limit) for input on the terminal, or on
+  // `other_fd` when it is not -1, serving signals on the way.
+  Ready wait_for(std::optional<std::chrono::milliseconds> timeout, int other_fd = -1,
+                 bool watch_terminal_input = true);
+  // Whatever the terminal has for us; ends the process when it is gone.
+  std::string read_available();
+  // Drops everything typed and not yet read.
+  void discard_input();
+
+  // Shows what changed on the screen.
+  void present();
+  // Standard output went to the terminal.
+  void written_to_by_others() { m_presenter.terminal_written_to(); }
+
+  [[noreturn]] void end_as_gone();
+
+ private:
+  void enter_raw_mode();
+  bool write_all(std::string_view bytes);
+  void stop();
+  void resume();
+  void update_size();
+
+  int m_fd;
+  termios m_original;
+  Charset m_charset;
+  Presenter m_presenter;
+  const Display& m_display;
+  bool m_gone = false;
+};
+
+}  // namespace platform::terminal

@@ -1,0 +1,160 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "platform/keys/terminal_decoder.h"
+#include "platform/posix/posix_host.h"
+#include "platform/terminal/session.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr char kTerminalDevice[] = "/dev/tty";
+// How long a poll waits on the terminal when no key is waiting: short enough
+// that nothing the user sees waits on it, long enough that the processor
+// idles while the program polls in a loop.
+constexpr auto kPollWait = std::chrono::milliseconds(10);
+
+using keys::TerminalDecoder;
+
+// A standard handle is the console when it is the controlling terminal.
+bool is_controlling_terminal(int fd) { return ::isatty(fd) && ::tcgetsid(fd) == ::getsid(0); }
+
+TerminalDecoder::Settings decoder_settings(const Charset& charset) {
+  TerminalDecoder::Settings settings;
+  settings.esc_delay = keys::esc_delay_from_environment(std::getenv("ESCDELAY"));
+  if (!charset.utf8) settings.single_byte_charset = charset.typed;
+  return settings;
+}
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  explicit TerminalKeyboard(Session& session)
+      : m_session(session), m_settings(decoder_settings(session.charset())), m_decoder(m_settings) {}
+
+  std::optional<PcKey> take_key() override {
+    auto now = TerminalDecoder::Clock::now();
+    if (auto key = m_decoder.next(now)) return key;
+    auto wait = kPollWait;
+    if (const auto deadline = m_decoder.deadline()) {
+      wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now),
+                        std::chrono::milliseconds(0), kPollWait);
+    }
+    if (m_session.wait_for(wait) == Session::Ready::terminal) {
+      m_decoder.feed(m_session.read_available(), TerminalDecoder::Clock::now());
+    }
+    return m_decoder.next(TerminalDecoder::Clock::now());
+  }
+
+  PcKey wait_key() override {
+    for (;;) {
+      if (const auto key = take_key()) return *key;
+    }
+  }
+
+  void discard_keys() override {
+    m_session.discard_input();
+    m_decoder = TerminalDecoder(m_settings);
+  }
+
+ private:
+  Session& m_session;
+  TerminalDecoder::Settings m_settings;
+  TerminalDecoder m_decoder;
+};
+
+class TerminalHost final : public posix::PosixHost {
+ public:
+  explicit TerminalHost(Session& session)
+      : PosixHost(is_controlling_terminal(STDIN_FILENO), is_controlling_terminal(STDOUT_FILENO)),
+        m_session(session) {}
+
+  // The screen is shown before each wait for a byte that may be long in coming.
+  std::optional<std::uint8_t> read_input_byte() override {
+    while (m_session.wait_for(std::nullopt, STDIN_FILENO, false) != Session::Ready::other) {
+    }
+    return PosixHost::read_input_byte();
+  }
+
+  // What the program writes comes after what it drew.
+  void write_output(std::string_view bytes) override {
+    m_session.present();
+    PosixHost::write_output(bytes);
+    if (output_is_console()) m_session.written_to_by_others();
+  }
+
+  // The terminal stays served while the pause runs.
+  void pause(std::chrono::milliseconds how_long) override {
+    const auto end = std::chrono::steady_clock::now() + how_long;
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+      m_session.wait_for(std::chrono::ceil<std::chrono::milliseconds>(end - now), -1, false);
+    }
+  }
+
+ private:
+  Session& m_session;
+};
+
+class TerminalBackend final : public Backend {
+ public:
+  TerminalBackend(int fd, const termios& original, TerminalProfile profile)
+      : m_display(AdapterSetup{DisplayStatus{}, profile.can_place_cursor}),
+        m_session(fd, original, std::move(profile), m_display),
+        m_keyboard(m_session),
+        m_host(m_session) {
+    m_display.attach(&m_session.presenter());
+  }
+  ~TerminalBackend() override { m_display.attach(nullptr); }
+
+  Machine machine() override { return {m_display, m_keyboard, m_host}; }
+  const Display& display() const override { return m_display; }
+
+ private:
+  Display m_display;
+  Session m_session;
+  TerminalKeyboard m_keyboard;
+  TerminalHost m_host;
+};
+
+}  // namespace
+
+bool has_controlling_terminal() {
+  const int fd = ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
+  // The terminal opened on its own: redirecting standard input or output
+  // does not move the screen.
+  const int fd = ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "no terminal to play on: there is no controlling terminal";
+    return nullptr;
+  }
+  termios original{};
+  if (::tcgetattr(fd, &original) != 0) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  try {
+    return std::make_unique<TerminalBackend>(fd, original, read_profile(fd));
+  } catch (const std::system_error& failure) {
+    error = std::string("cannot use the terminal: ") + failure.what();
+    ::close(fd);
+    return nullptr;
+  }
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,19 @@
+// The terminal back end: the program's screen on the controlling terminal,
+// its keys from it, and the terminal given back exactly as found on every
+// way out.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace platform::terminal {
+
+bool has_controlling_terminal();
+
+// Null, with a one-line reason in `error`, when there is no controlling
+// terminal or it cannot be taken over.
+std::unique_ptr<Backend> make_terminal_backend(std::string& error);
+
+}  // namespace platform::terminal

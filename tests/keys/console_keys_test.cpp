@@ -1,0 +1,44 @@
+// Decoded terminal keys through the console's polling, end to end: the key
+// texts the quiz compares.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys/terminal_decoder.h"
+#include "sim_run.h"
+
+namespace {
+
+using namespace std::string_literals;
+using platform::keys::TerminalDecoder;
+using namespace testing_support;
+
+std::vector<PcKey> decoded(const std::string& bytes) {
+  TerminalDecoder decoder({});
+  const TerminalDecoder::Clock::time_point now{};
+  decoder.feed(bytes, now);
+  std::vector<PcKey> keys;
+  while (const auto key = decoder.next(now)) keys.push_back(*key);
+  return keys;
+}
+
+std::vector<std::string> polled;
+
+void poll_six_times() {
+  for (int i = 0; i < 6; ++i) polled.push_back(console::poll_key());
+  console::end_program();
+}
+
+TEST(TerminalKeysThroughTheConsole, YieldTheKeyTextsAndDropUnlistedKeysAsOne) {
+  SimSetup setup;
+  // Down in both cursor modes, Alt+Up (a key the console drops), 1, Ctrl+C,
+  // and F1 on the Linux console.
+  setup.typed = decoded("\x1b[B" "\x1bOB" "\x1b[1;3A" "1" "\x03" "\x1b[[A");
+  SimMachine sim(setup);
+  polled.clear();
+  EXPECT_EQ(run_program(sim, poll_six_times), 0);
+  EXPECT_EQ(polled, (std::vector<std::string>{"\0P"s, "\0P"s, "", "1", "\x03", "\0;"s}));
+}
+
+}  // namespace

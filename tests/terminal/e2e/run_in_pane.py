@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Runs one command in a terminal pane and records how it left the terminal.
+
+usage: run_in_pane.py OUTDIR [--stdin FILE] -- COMMAND...
+
+Writes to OUTDIR: stty_before, pid, stty_stopped (each time the command
+stops), stty_after, and last status ("exit N" or "signal N"). Then waits, so
+that the pane can still be read.
+"""
+import fcntl
+import os
+import signal
+import subprocess
+import sys
+
+
+def stty():
+    try:
+        with open("/dev/tty", "rb") as tty:
+            return subprocess.run(["stty", "-g"], stdin=tty, capture_output=True, text=True,
+                                  timeout=5).stdout.strip()
+    except OSError:
+        return "gone"
+
+
+def in_foreground():
+    """In the child: a process group of its own in the terminal's foreground,
+    as a shell with job control starts a command, so that a stop signal
+    stops it."""
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    with open("/dev/tty", "rb") as tty:
+        os.tcsetpgrp(tty.fileno(), os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+
+
+def write(path, text):
+    with open(path + ".tmp", "w") as f:
+        f.write(text + "\n")
+    os.replace(path + ".tmp", path)
+
+
+def main():
+    out = sys.argv[1]
+    rest = sys.argv[2:]
+    stdin = None
+    if rest[0] == "--stdin":
+        # A named pipe opens without waiting for its writer; reads then wait
+        # for bytes as usual.
+        stdin = os.open(rest[1], os.O_RDONLY | os.O_NONBLOCK)
+        fcntl.fcntl(stdin, fcntl.F_SETFL, fcntl.fcntl(stdin, fcntl.F_GETFL) & ~os.O_NONBLOCK)
+        rest = rest[2:]
+    command = rest[1:]  # after "--"
+    # Outlive the terminal's hang-up so that the status can still be written.
+    signal.signal(signal.SIGHUP, lambda *_: None)
+    write(os.path.join(out, "stty_before"), stty())
+    child = subprocess.Popen(command, stdin=stdin, preexec_fn=in_foreground)
+    write(os.path.join(out, "pid"), str(child.pid))
+    while True:
+        _, status = os.waitpid(child.pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(status):
+            break
+        write(os.path.join(out, "stty_stopped"), stty())
+    write(os.path.join(out, "stty_after"), stty())
+    if os.WIFEXITED(status):
+        write(os.path.join(out, "status"), "exit %d" % os.WEXITSTATUS(status))
+    else:
+        write(os.path.join(out, "status"), "signal %d" % os.WTERMSIG(status))
+    while True:
+        signal.pause()
+
+
+if __name__ == "__main__":
+    main()

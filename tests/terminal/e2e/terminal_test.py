@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the quiz on a terminal: the built program runs in a
+tmux pane of its own (a private server, no configuration), is driven with
+send-keys and signals, and read back with capture-pane.
+
+usage: terminal_test.py QUIZ CASE     (CASE: one of the functions below; "all" runs every one)
+"""
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+QUIZ = None
+WAIT = 20.0  # seconds: a generous bound for anything to show up
+
+GREEN = "38;2;85;255;85"
+RED = "38;2;255;85;85"
+YELLOW = "38;2;255;255;85"
+BLACK_BACKGROUND = "48;2;0;0;0"
+SCORING = [2, 1, 3, 5, 5, 4, 1, 2, 3, 1]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(what, condition, timeout=WAIT):
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Pane:
+    """The program in a pane of a private tmux server."""
+
+    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None):
+        self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
+        self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
+        environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
+        environment.update(env or {})
+        command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY"]
+        command += ["%s=%s" % item for item in environment.items() if item[1] is not None]
+        command += [QUIZ, *args]
+        wrapper = [sys.executable, os.path.join(HERE, "run_in_pane.py"), self.dir]
+        if stdin:
+            wrapper += ["--stdin", stdin]
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), shlex.join(wrapper + ["--"] + command))
+        self.before = wait_until("the program to start", lambda: self.read("stty_before"))
+        self.pid = int(wait_until("the pid", lambda: self.read("pid")))
+
+    def tmux(self, *args, check_status=True):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                                capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        if check_status and result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def read(self, name):
+        try:
+            with open(os.path.join(self.dir, name)) as f:
+                return f.read().strip()
+        except FileNotFoundError:
+            return None
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def cells(self):
+        """Each row as a list of (character, foreground, background, reverse)."""
+        raw = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "0")
+        state = {"fg": "", "bg": "", "reverse": False}
+        rows = []
+        for line in raw.split("\n"):
+            row = []
+            for piece in re.split(r"(\x1b\[[0-9;]*m)", line):
+                if piece.startswith("\x1b["):
+                    apply_sgr(state, piece[2:-1])
+                else:
+                    row += [(c, state["fg"], state["bg"], state["reverse"]) for c in piece]
+            rows.append(row)
+        return rows
+
+    def format(self, variable):
+        return self.tmux("display-message", "-p", "-t", "0", "#{%s}" % variable).strip()
+
+    def shows(self, text):
+        return text in self.text()
+
+    def wait_for_text(self, text):
+        wait_until(repr(text) + " on the screen", lambda: self.shows(text))
+
+    def status(self):
+        return wait_until("the program to end", lambda: self.read("status"))
+
+    def expect_ended(self, status):
+        check(self.status() == status, "ended with %s, not %s" % (self.read("status"), status))
+
+    def expect_terminal_restored(self):
+        self.status()
+        check(self.read("stty_after") == self.before,
+              "terminal modes not restored:\n before %s\n after  %s" % (self.before, self.read("stty_after")))
+        check(self.format("alternate_on") == "0", "still on the alternate screen")
+        check(self.format("cursor_flag") == "1", "cursor still hidden")
+        check(self.format("keypad_cursor_flag") == "0", "cursor keys left in application mode")
+        check(self.format("keypad_flag") == "0", "keypad left in application mode")
+
+    def close(self):
+        self.tmux("kill-server", check_status=False)
+
+
+def apply_sgr(state, parameters):
+    p = parameters.split(";") if parameters else ["0"]
+    i = 0
+    while i < len(p):
+        if p[i] in ("0", ""):
+            state.update(fg="", bg="", reverse=False)
+        elif p[i] in ("38", "48"):
+            n = 5 if p[i + 1] == "2" else 3
+            state["fg" if p[i] == "38" else "bg"] = ";".join(p[i:i + n])
+            i += n - 1
+        elif p[i] == "7":
+            state["reverse"] = True
+        elif p[i] == "27":
+            state["reverse"] = False
+        elif 30 <= int(p[i]) <= 37 or 90 <= int(p[i]) <= 97:
+            state["fg"] = p[i]
+        elif 40 <= int(p[i]) <= 47:
+            state["bg"] = p[i]
+        i += 1
+
+
+def colours_of(pane, row, text):
+    """The foregrounds in which a text on a row (from 1) is shown."""
+    cells = pane.cells()[row - 1]
+    line = "".join(c[0] for c in cells)
+    start = line.find(text)
+    check(start >= 0, "%r not on row %d: %r" % (text, row, line))
+    return {cell[1] for cell in cells[start:start + len(text)] if cell[0] != " "}
+
+
+def answer_screen(pane, number):
+    pane.wait_for_text("Kysymys %d  / 10" % number)
+
+
+# ---- the cases ----------------------------------------------------------------
+
+def intro(pane_factory):
+    pane = pane_factory("intro")
+    pane.wait_for_text("No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen")
+    pane.wait_for_text("Hahaa, nyt se alkaa!!!")
+    check(pane.format("alternate_on") == "1", "the canvas is not on the alternate screen")
+    check(pane.format("cursor_flag") == "0", "the cursor is shown on the canvas")
+    check(colours_of(pane, 1, "No niin Tuike") == {GREEN}, "intro not light green")
+    for row in pane.cells()[:30]:
+        check(all(cell[2] == BLACK_BACKGROUND for cell in row[:80]), "a canvas cell is not on black")
+    pane.keys("x")
+    answer_screen(pane, 1)
+
+
+def whole_run(pane_factory):
+    pane = pane_factory("run")
+    pane.wait_for_text("Hahaa")
+    pane.keys("x")
+    # The answer of each question, chosen with arrows and digits.
+    choices = [["Down"], [], ["3"], ["Up"], ["4", "Down"], ["4"], ["Down", "Up"], ["2"], ["Up", "Up", "Up"], ["5"]]
+    for number, keys in enumerate(choices, start=1):
+        answer_screen(pane, number)
+        pane.keys(*keys, "Enter")
+    score = sum(1 for n, keys in enumerate(choices) if n != 9)
+    pane.wait_for_text("Sait nimittäin yhteensä %d pistettä." % score)
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+
+
+def colours(pane_factory):
+    cases = [
+        ({}, GREEN, RED, YELLOW),
+        ({"COLORTERM": None}, "38;5;83", "38;5;203", "38;5;227"),
+        ({"COLORTERM": None, "TERM": "xterm-16color"}, "92", "91", "93"),
+    ]
+    for env, green, red, yellow in cases:
+        pane = pane_factory("colours", env=env)
+        pane.wait_for_text("Hahaa")
+        pane.keys("x")
+        answer_screen(pane, 1)
+        check(colours_of(pane, 1, "Kysymys 1") == {red}, "%s: header %s" % (env, colours_of(pane, 1, "Kysymys 1")))
+        check(colours_of(pane, 3, "Tulet risteykseen") == {green}, "%s: question" % env)
+        check(colours_of(pane, 6, "1. Juoksen") == {yellow}, "%s: highlight" % env)
+        check(colours_of(pane, 7, "2. Ajan") == {red}, "%s: answer" % env)
+        pane.keys("Down")
+        wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {yellow})
+        check(colours_of(pane, 6, "1. Juoksen") == {red}, "%s: old highlight" % env)
+        pane.close()
+    pane = pane_factory("nocolour", env={"NO_COLOR": "1"})
+    pane.wait_for_text("Hahaa")
+    pane.keys("x")
+    answer_screen(pane, 1)
+    reversed_rows = [n + 1 for n, row in enumerate(pane.cells()[:30]) if any(cell[3] for cell in row)]
+    check(reversed_rows == [6], "without colour the highlight is not the one reversed row: %s" % reversed_rows)
+    check(all(not cell[1] for row in pane.cells()[:30] for cell in row), "colours shown under NO_COLOR")
+    pane.keys("Down")
+    wait_until("the highlight to move", lambda: [n + 1 for n, row in enumerate(pane.cells()[:30])
+                                                 if any(cell[3] for cell in row)] == [7])
+
+
+def quit_keys(pane_factory):
+    pane = pane_factory("esc")
+    pane.wait_for_text("Hahaa")
+    pane.keys("x")
+    answer_screen(pane, 1)
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    check("Kysymys" not in pane.text(), "the quiz's screen is left on the terminal")
+    pane.close()
+
+    for again, end in (("q", "B"), ("Q", "b")):
+        pane = pane_factory("result")
+        pane.wait_for_text("Hahaa")
+        pane.keys("x")
+        for number in range(1, 11):
+            answer_screen(pane, number)
+            pane.keys("Enter")
+        pane.wait_for_text("jos taas B:tä")
+        pane.keys(again)
+        pane.wait_for_text("Hahaa")
+        pane.keys("x", *["Enter"] * 10)
+        pane.wait_for_text("jos taas B:tä")
+        pane.keys(end)
+        pane.expect_ended("exit 0")
+        pane.expect_terminal_restored()
+        pane.close()
+
+
+def control_keys_are_keys(pane_factory):
+    pane = pane_factory("ctrl")
+    pane.wait_for_text("Hahaa")
+    pane.keys("x")
+    answer_screen(pane, 1)
+    # Keys, not signals or flow control: the question screen ignores them.
+    pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "Down")
+    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    check(pane.read("status") is None, "a control key ended the program")
+    pane.keys("Enter")
+    answer_screen(pane, 2)
+
+
+def keys_from_a_file(pane_factory):
+    with tempfile.NamedTemporaryFile("wb", delete=False) as f:
+        f.write(b"x" + b"1\r" * 10 + b"b")
+    dump = os.path.join(tempfile.mkdtemp(), "dump.txt")
+    pane = pane_factory("file", stdin=f.name, args=["--screen-dump", dump])
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    with open(dump, encoding="utf-8") as d:
+        check("Sait nimittäin yhteensä 3 pistettä." in d.read(), "the dump is not the result screen")
+    pane.close()
+
+    # From a pipe: the screen is shown before each wait for a byte.
+    fifo = os.path.join(tempfile.mkdtemp(), "keys")
+    os.mkfifo(fifo)
+    pane = pane_factory("fifo", fifo=fifo)
+    writer = wait_until("the program to open the pipe", lambda: try_open(fifo))
+    try:
+        pane.wait_for_text("Hahaa")
+        os.write(writer, b"x")
+        answer_screen(pane, 1)
+        os.write(writer, b"\r")
+        answer_screen(pane, 2)
+    finally:
+        os.close(writer)
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+
+
+def try_open(fifo):
+    try:
+        return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError:
+        return None
+
+
+def small_terminal(pane_factory):
+    pane = pane_factory("small", columns=40, rows=12)
+    pane.wait_for_text(" No niin Tuike. Vaikka oletkin jo läpäis")
+    check("Hahaa, nyt se alkaa!!!!!!!!!!!!!!!!!!!!" in pane.text(), "the intro's last row is not shown")
+    pane.tmux("resize-window", "-t", "0", "-x", "80", "-y", "30")
+    pane.wait_for_text("läpäissyt autokoulun kirjallisen")
+    check(colours_of(pane, 1, "autokoulun kirjallisen") == {GREEN}, "the grown part is not light green")
+    pane.keys("x")
+    answer_screen(pane, 1)
+    pane.tmux("resize-window", "-t", "0", "-x", "120", "-y", "40")
+    wait_until("the larger terminal", lambda: pane.format("window_width") == "120")
+    pane.keys("Down")
+    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    check(colours_of(pane, 3, "Tulet risteykseen") == {GREEN}, "the canvas is not at the top left")
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+
+
+def termination_signals(pane_factory):
+    for name in ("SIGTERM", "SIGINT", "SIGQUIT", "SIGHUP"):
+        number = getattr(signal, name)
+        pane = pane_factory(name.lower())
+        pane.wait_for_text("Hahaa")
+        pane.keys("x")
+        answer_screen(pane, 1)
+        os.kill(pane.pid, number)
+        pane.expect_ended("exit %d" % (128 + number))
+        pane.expect_terminal_restored()
+        pane.close()
+    # While the program waits in the pause of its prompt, and while it waits
+    # for a byte from a pipe.
+    pane = pane_factory("prompt", env={"TERM": "dumb"})
+    pane.wait_for_text("Hit any key to return to system")
+    os.kill(pane.pid, signal.SIGTERM)
+    pane.expect_ended("exit 143")
+    pane.expect_terminal_restored()
+    pane.close()
+    fifo = os.path.join(tempfile.mkdtemp(), "keys")
+    os.mkfifo(fifo)
+    pane = pane_factory("pipe", fifo=fifo)
+    writer = wait_until("the program to open the pipe", lambda: try_open(fifo))
+    pane.wait_for_text("Hahaa")
+    os.kill(pane.pid, signal.SIGTERM)
+    pane.expect_ended("exit 143")
+    pane.expect_terminal_restored()
+    os.close(writer)
+
+
+def stop_and_continue(pane_factory):
+    pane = pane_factory("stop")
+    pane.wait_for_text("Hahaa")
+    pane.keys("x")
+    answer_screen(pane, 1)
+    os.kill(pane.pid, signal.SIGTSTP)
+    stopped = wait_until("the program to stop", lambda: pane.read("stty_stopped"))
+    check(stopped == pane.before, "terminal modes not given back on a stop")
+    check(pane.format("alternate_on") == "0", "the canvas stays while stopped")
+    check(pane.format("cursor_flag") == "1", "the cursor stays hidden while stopped")
+    os.kill(pane.pid, signal.SIGCONT)
+    wait_until("the canvas again", lambda: pane.format("alternate_on") == "1")
+    answer_screen(pane, 1)
+    pane.keys("Down")
+    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+
+
+def crash(pane_factory):
+    for name in ("SIGSEGV", "SIGABRT"):
+        pane = pane_factory(name.lower())
+        pane.wait_for_text("Hahaa")
+        os.kill(pane.pid, getattr(signal, name))
+        pane.expect_ended("signal %d" % getattr(signal, name))
+        pane.expect_terminal_restored()
+        pane.close()
+
+
+def terminal_goes_away(pane_factory):
+    for how in ("kill-server", "kill-pane"):
+        pane = pane_factory("gone")
+        pane.wait_for_text("Hahaa")
+        pane.keys("x")
+        answer_screen(pane, 1)
+        pane.tmux(how, *(["-t", "0"] if how == "kill-pane" else []))
+        # It ends at once, by itself: no spinning on a dead terminal.
+        status = pane.status()
+        check(status == "exit 129", "%s: ended with %s" % (how, status))
+        pane.close()
+
+
+def no_graphics_mode(pane_factory):
+    for term in ("dumb", "no-such-terminal"):
+        pane = pane_factory("dumb", env={"TERM": term})
+        pane.wait_for_text("Illegal function call in module quiz     at address")
+        pane.wait_for_text("Hit any key to return to system")
+        # Keys typed during the prompt's pause are dropped: type until one counts.
+        wait_until("a key to end the prompt", lambda: pane.keys("x") or pane.read("status"))
+        pane.expect_ended("exit 1")
+        pane.expect_terminal_restored()
+        pane.close()
+
+
+def report_after_the_terminal_is_back(pane_factory):
+    folder = tempfile.mkdtemp()
+    pane = pane_factory("report", args=["--screen-dump", os.path.join(folder, "dump.txt")])
+    pane.wait_for_text("Hahaa")
+    shutil.rmtree(folder)  # the dump can no longer be put in place
+    pane.keys("x")
+    answer_screen(pane, 1)
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    check("quiz: cannot write" in pane.text(), "the report is not on the terminal after the end")
+
+
+def no_controlling_terminal(_):
+    # A new session has no controlling terminal.
+    result = subprocess.run([QUIZ, "--display=terminal"], stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, start_new_session=True, timeout=WAIT)
+    check(result.returncode == 2, "status %d" % result.returncode)
+    lines = result.stderr.strip().split("\n")
+    check(len(lines) == 1 and lines[0].startswith("quiz: ") and "terminal" in lines[0], "message %r" % result.stderr)
+    result = subprocess.run([QUIZ], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
+                            timeout=WAIT)
+    check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
+
+
+CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+         termination_signals, stop_and_continue, crash, terminal_goes_away, no_graphics_mode,
+         report_after_the_terminal_is_back, no_controlling_terminal]
+
+
+def run(case):
+    panes = []
+
+    def factory(name, fifo=None, **options):
+        if fifo:
+            options["stdin"] = fifo
+        pane = Pane("%s-%d" % (name, len(panes)), **options)
+        panes.append(pane)
+        return pane
+
+    try:
+        case(factory)
+        return True
+    except Failure as failure:
+        print("%s: FAILED: %s" % (case.__name__, failure))
+        for pane in panes:
+            print("---- %s, status %s ----\n%s" % (pane.socket, pane.read("status"),
+                                                    pane.tmux("capture-pane", "-p", "-t", "0", check_status=False)))
+        return False
+    finally:
+        for pane in panes:
+            pane.close()
+
+
+def main():
+    global QUIZ
+    QUIZ = os.path.abspath(sys.argv[1])
+    if not shutil.which("tmux"):
+        print("tmux is not installed: these tests run the program in tmux")
+        sys.exit(1)
+    names = sys.argv[2:] or ["all"]
+    cases = CASES if names == ["all"] else [c for c in CASES if c.__name__ in names]
+    check(cases, "no such case: %s" % names)
+    ok = all([run(case) for case in cases])
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()
