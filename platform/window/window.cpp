@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <string_view>
@@ -214,6 +215,14 @@ bool is_set(const char* name) {
   return value && *value;
 }
 
+// The desktop's display, as the environment names it.
+std::string session_name() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return std::string("WAYLAND_DISPLAY=") + wayland;
+  const char* x11 = std::getenv("DISPLAY");
+  return std::string("DISPLAY=") + (x11 ? x11 : "");
+}
+
 bool is_desktop_driver(const char* name) {
   const std::string_view driver = name ? name : "";
   return driver == "x11" || driver == "wayland";
@@ -240,7 +249,7 @@ class WindowBackend final : public Backend {
     // their own missing displays. SDL_VIDEODRIVER in the environment wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, is_set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot open the window: ") + SDL_GetError();
+      error = "cannot open the window on " + session_name() + ": " + SDL_GetError();
       return false;
     }
     // Without a desktop to reach, SDL falls back on drivers that show
