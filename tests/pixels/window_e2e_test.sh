@@ -76,6 +76,10 @@ start_window "$work/shot.png"
   || fail "not the largest whole scale (2) for 1600 x 1200: $(xdotool getwindowgeometry "$window")"
 xdotool key --delay 30 space Down Down Up Return 4 Up
 capture_settled "$work/window.png"
+# Resized, the picture keeps its proportions at the largest whole scale that
+# fits (1 here), centred on black.
+xdotool windowsize --sync "$window" 1000 700
+capture_settled "$work/resized.png"
 xdotool key Escape
 status_at_end || fail "Esc: status $?"
 [ -s "$work/out" ] && fail "the window run printed: $(cat "$work/out")"
@@ -83,6 +87,11 @@ status_at_end || fail "Esc: status $?"
 convert "$work/shot.png" -sample 200% "$work/shot-2x.png"
 differing=$(compare -metric AE "$work/window.png" "$work/shot-2x.png" null: 2>&1)
 [ "$differing" = "0" ] || fail "$differing pixels of the window differ from the screenshot"
+convert "$work/resized.png" -crop 640x480+180+110 +repage "$work/resized-picture.png"
+differing=$(compare -metric AE "$work/resized-picture.png" "$work/shot.png" null: 2>&1)
+[ "$differing" = "0" ] || fail "resized: $differing pixels of the picture differ from the screenshot"
+border=$(convert "$work/resized.png" -fill black -draw "rectangle 180,110 819,589" -unique-colors -depth 8 txt:- | grep -c '#[0-9A-F]\{6\}')
+[ "$border" -eq 1 ] || fail "resized: the border is not black"
 yellow_in() { convert "$work/shot.png" -crop "$1" -unique-colors -depth 8 txt:- | grep -c '#FFFF55'; }
 [ "$(yellow_in 640x16+0+0)" -eq 0 ] && [ "$(yellow_in 8x16+72+112)" -eq 1 ] && [ "$(yellow_in 8x16+72+96)" -eq 0 ] \
   || fail "the screen is not question 2 with answer 3 highlighted"
