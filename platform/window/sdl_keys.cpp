@@ -1,5 +1,6 @@
 #include "platform/window/sdl_keys.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -66,6 +67,23 @@ std::optional<std::uint8_t> character_of(SDL_Keycode code) {
   return cp437_from_unicode(static_cast<char32_t>(code));
 }
 
+// The characters of a UTF-8 text, through SDL's converter to big-endian
+// UCS-4 (with the terminating NUL, so that the result ends in one too).
+std::u32string characters_of(std::string_view utf8) {
+  const std::string text(utf8);
+  char* ucs4 = SDL_iconv_string("UCS-4", "UTF-8", text.c_str(), text.size() + 1);
+  std::u32string characters;
+  if (!ucs4) return characters;
+  for (const char* at = ucs4;; at += sizeof(Uint32)) {
+    Uint32 big_endian;
+    std::memcpy(&big_endian, at, sizeof big_endian);
+    if (big_endian == 0) break;
+    characters += static_cast<char32_t>(SDL_SwapBE32(big_endian));
+  }
+  SDL_free(ucs4);
+  return characters;
+}
+
 }  // namespace
 
 bool KeyTranslator::is_full_screen_toggle(const SDL_Keysym& key) {
@@ -86,15 +104,11 @@ std::optional<PcKey> KeyTranslator::key_down(const SDL_Keysym& key) {
 std::vector<PcKey> KeyTranslator::text_input(std::string_view utf8) {
   std::vector<PcKey> typed;
   if (m_last_key_was_combination) return typed;
-  const std::string text(utf8);
-  Uint32* characters = SDL_iconv_utf8_ucs4(text.c_str());
-  if (!characters) return typed;
-  for (const Uint32* c = characters; *c != 0; ++c) {
-    const auto byte = cp437_from_unicode(static_cast<char32_t>(*c));
+  for (const char32_t c : characters_of(utf8)) {
+    const auto byte = cp437_from_unicode(c);
     if (!byte) continue;  // a character the code page lacks types nothing
     if (const auto key = keys::pc_character(*byte, {})) typed.push_back(*key);
   }
-  SDL_free(characters);
   return typed;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <string_view>
@@ -142,15 +143,17 @@ class WindowKeyboard final : public Keyboard {
   }
 
  private:
+  // Shows what the program drew since the last look, then takes the
+  // window's events: those waiting, or the first to come within a short wait
+  // when no key is queued.
   void look_at_events() {
-    handle_waiting_events();
     m_screen.show(m_display);
-    if (!m_queue.empty() || m_close_requested) return;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kEventWaitMs)) {
+    const bool waiting = m_queue.empty() && !m_close_requested;
+    if (waiting ? SDL_WaitEventTimeout(&event, kEventWaitMs) : SDL_PollEvent(&event)) {
       handle(event);
       handle_waiting_events();
-      m_screen.show(m_display);
+      m_screen.show(m_display);  // the window may have lost its picture
     }
   }
 
@@ -212,20 +215,27 @@ bool is_set(const char* name) {
   return value && *value;
 }
 
+// The desktop's display, as the environment names it.
+std::string session_name() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return std::string("WAYLAND_DISPLAY=") + wayland;
+  const char* x11 = std::getenv("DISPLAY");
+  return std::string("DISPLAY=") + (x11 ? x11 : "");
+}
+
 bool is_desktop_driver(const char* name) {
   const std::string_view driver = name ? name : "";
   return driver == "x11" || driver == "wayland";
 }
 
-// SDL's video subsystem, for as long as the back end lives.
-struct SdlVideo {
-  SdlVideo() = default;
-  SdlVideo(const SdlVideo&) = delete;
-  SdlVideo& operator=(const SdlVideo&) = delete;
-  ~SdlVideo() {
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-  bool started = false;
+// SDL, for as long as the back end lives: its end also ends what the start
+// took on for itself (the desktop's message bus among them), even after a
+// start that failed.
+struct Sdl {
+  Sdl() = default;
+  Sdl(const Sdl&) = delete;
+  Sdl& operator=(const Sdl&) = delete;
+  ~Sdl() { SDL_Quit(); }
 };
 
 class WindowBackend final : public Backend {
@@ -239,10 +249,9 @@ class WindowBackend final : public Backend {
     // their own missing displays. SDL_VIDEODRIVER in the environment wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, is_set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot open the window: ") + SDL_GetError();
+      error = "cannot open the window on " + session_name() + ": " + SDL_GetError();
       return false;
     }
-    m_video.started = true;
     // Without a desktop to reach, SDL falls back on drivers that show
     // nothing: that is no window.
     if (!is_desktop_driver(SDL_GetCurrentVideoDriver())) {
@@ -259,7 +268,7 @@ class WindowBackend final : public Backend {
 
  private:
   // Destroyed in reverse: the window before the video subsystem.
-  SdlVideo m_video;
+  Sdl m_sdl;
   Screen m_screen;
   Display m_display;
   WindowKeyboard m_keyboard;
