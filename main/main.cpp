@@ -31,10 +31,12 @@ int cannot_write(const std::string& path, const std::string& reason) {
 }
 
 // The graphics screen as it stood when the display was given back.
-void write_screenshot(app::OutputFile& file, const platform::Display& display) {
+bool write_screenshot(app::OutputFile& file, const platform::Display& display) {
   const auto png = platform::pixels::encode_png(platform::pixels::render(display));
   std::string error = "cannot encode the PNG image";
-  if (!png || !file.commit(*png, error)) cannot_write(file.path(), error);
+  if (png && file.commit(*png, error)) return true;
+  cannot_write(file.path(), error);
+  return false;
 }
 
 std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
   picture.attach(nullptr);
   backend.reset();
 
-  if (dump && !dump->commit(platform::screen_dump(picture), error)) cannot_write(dump->path(), error);
-  if (shot) write_screenshot(*shot, picture);
+  // A file asked for and not written is a failure, whatever the quiz's own end.
+  if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
+  if (shot && !write_screenshot(*shot, picture)) status = kExitUsage;
   return status;
 }

@@ -5,34 +5,67 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace app {
 
+namespace {
+
+std::string reason(int error_number) { return std::strerror(error_number); }
+
+// Through symbolic links to the file they name, existing or not, so that
+// the links stay. A loop of links ends at the kernel's own limit.
+std::string final_target(const std::string& path) {
+  namespace fs = std::filesystem;
+  constexpr int kMostLinks = 40;
+  fs::path target = path;
+  std::error_code error;
+  for (int links = 0; links < kMostLinks && fs::is_symlink(target, error); ++links) {
+    const fs::path next = fs::read_symlink(target, error);
+    if (error) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target.string();
+}
+
+}  // namespace
+
 std::optional<OutputFile> OutputFile::create(const std::string& path, std::string& error) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = std::strerror(EISDIR);
-    return std::nullopt;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      error = reason(EISDIR);
+      return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) {
+        error = reason(errno);
+        return std::nullopt;
+      }
+      return OutputFile(path, path, "", fd);
+    }
   }
   // The temporary file lies beside the target, so that the rename stays
-  // within one file system; a name ending in a slash has no such place.
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  // within one file system.
+  const std::string target = final_target(path);
+  std::string temporary = target + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = reason(errno);
     return std::nullopt;
   }
   // mkstemp makes the file private; give it the mode a new file would get.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  return OutputFile(path, std::move(temporary), fd);
+  return OutputFile(path, target, std::move(temporary), fd);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : m_path(std::move(other.m_path)),
+      m_target(std::move(other.m_target)),
       m_temporary(std::move(other.m_temporary)),
       m_fd(other.m_fd),
       m_done(other.m_done) {
@@ -42,35 +75,38 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile::~OutputFile() {
   if (m_fd >= 0) ::close(m_fd);
-  if (!m_done) ::unlink(m_temporary.c_str());
+  if (!m_done && !written_in_place()) ::unlink(m_temporary.c_str());
 }
 
-bool OutputFile::commit(std::string_view content, std::string& error) {
+bool OutputFile::write_all(std::string_view content, std::string& error) {
   while (!content.empty()) {
     const ssize_t n = ::write(m_fd, content.data(), content.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = std::strerror(errno);
+      error = reason(errno);
       return false;
     }
     content.remove_prefix(static_cast<std::size_t>(n));
   }
-  return rename_into_place(error);
+  return true;
 }
 
-bool OutputFile::rename_into_place(std::string& error) {
+bool OutputFile::commit(std::string_view content, std::string& error) {
+  bool ok = write_all(content, error);
   const int fd = m_fd;
   m_fd = -1;
-  if (fd >= 0 && ::close(fd) != 0) {
-    error = std::strerror(errno);
-    return false;
+  if (::close(fd) != 0 && ok) {  // a full disk may only show here
+    error = reason(errno);
+    ok = false;
   }
-  if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-    error = std::strerror(errno);
-    return false;
+  if (ok && !written_in_place()) {
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+      error = reason(errno);
+      ok = false;
+    }
   }
-  m_done = true;
-  return true;
+  m_done = ok;
+  return ok;
 }
 
 }  // namespace app

@@ -53,6 +53,22 @@ mkdir "$work/folder"
 expect_usage_error "dump onto a folder" --display=headless --screen-dump "$work/folder"
 [ -z "$(ls -A "$work/folder")" ] || fail "something was left in the folder"
 
+# Not a regular file: written in place, never replaced.
+printf ' ' | "$quiz" --display=headless --screen-dump /dev/stdout > "$work/stdout.txt"
+[ "$(sed -n 1p "$work/stdout.txt")" = "$(printf '%29s%-51s' '' 'Kysymys 1  / 10')" ] || fail "dump to standard output"
+[ -c /dev/stdout ] || [ -L /dev/stdout ] || fail "/dev/stdout was replaced"
+# Through a link, the file it names is written and the link stays.
+ln -s "$work/real.txt" "$work/link.txt"
+"$quiz" --display=headless --screen-dump "$work/link.txt" < /dev/null
+[ -L "$work/link.txt" ] && [ "$(wc -l < "$work/real.txt")" -eq 61 ] || fail "dump through a link"
+# A file that cannot be written at the end is reported, and the run fails.
+if [ -w /dev/full ]; then
+  "$quiz" --display=headless --screen-dump /dev/full < /dev/null 2> "$work/err"
+  status=$?
+  [ "$status" -eq 2 ] || fail "dump onto a full device: status $status"
+  grep -q "^quiz: cannot write '/dev/full': No space left on device" "$work/err" || fail "full device message: $(cat "$work/err")"
+fi
+
 "$quiz" --help | grep -q '^usage: quiz' || fail "--help"
 "$quiz" --version | grep -q '^quiz ' || fail "--version"
 
