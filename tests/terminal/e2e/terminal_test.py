@@ -459,7 +459,7 @@ def report_after_the_terminal_is_back(pane_factory):
     pane.keys("x")
     answer_screen(pane, 1)
     pane.keys("Escape")
-    pane.expect_ended("exit 0")
+    pane.expect_ended("exit 2")  # a file asked for and not written fails the run
     pane.expect_terminal_restored()
     check("quiz: cannot write" in pane.text(), "the report is not on the terminal after the end")
 
