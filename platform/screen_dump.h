@@ -10,7 +10,4 @@ namespace platform {
 
 std::string screen_dump(const Display& display);
 
-// The UTF-8 form of a character.
-void append_utf8(std::string& out, char32_t c);
-
 }  // namespace platform

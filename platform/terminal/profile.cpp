@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/screen_dump.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform::terminal {

@@ -8,7 +8,6 @@
 
 #include "console/console.h"
 #include "platform/cp437.h"
-#include "platform/screen_dump.h"
 #include "tests/terminal/model_terminal.h"
 
 namespace platform::terminal {
