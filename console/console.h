@@ -53,8 +53,9 @@ Text poll_key();
 using MainRoutine = std::function<void()>;
 
 // Takes over the machine, then runs the main routine, which never returns:
-// the program ends through end_program or an error ending, which end the
-// process by throwing platform::ProcessEnd.
+// the program ends through end_program or an error ending, or from outside
+// (platform::Interrupted, thrown where the program waits); every end runs
+// the end steps, then ends the process by throwing platform::ProcessEnd.
 [[noreturn]] void start_program(platform::Machine& machine, const MainRoutine& main_routine);
 
 // The run-time errors the program can report, and their messages. A number
@@ -85,11 +86,6 @@ Text error_message(ErrorNumber number);
 
 enum class FatalCode { stack_overflow, floating_point_not_loaded, integer_divide_by_zero };
 [[noreturn]] void end_with_fatal_error(FatalCode code);
-
-// Exit statuses.
-inline constexpr int kExitOrderly = 0;
-inline constexpr int kExitError = 1;
-inline constexpr int kExitFatal = 255;
 
 // The display state found at start, given back at the end.
 struct StartState {
