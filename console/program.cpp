@@ -1,4 +1,5 @@
 // The program's start and its ways out.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -8,14 +9,6 @@
 
 namespace console {
 
-const ErrorMessage kErrorMessages[5] = {
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {11, "Division by zero"},
-    {14, "Out of string space"},
-};
-
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -23,7 +16,24 @@ constexpr std::string_view kModuleName = "quiz    ";  // the program's name in a
 constexpr std::string_view kPrompt = "Hit any key to return to system";
 constexpr std::string_view kNoCoprocessorEntry = "NO87=";
 constexpr auto kPromptPause = std::chrono::milliseconds(500);
-constexpr int kOutOfStringSpace = 14;
+
+// The fatal errors' reports, one row per FatalCode in its order.
+struct FatalReport {
+  FatalCode code;
+  std::string_view number, text;
+};
+constexpr std::array kFatalReports = {
+    FatalReport{FatalCode::stack_overflow, "R6000", "- stack overflow"},
+    FatalReport{FatalCode::floating_point_not_loaded, "R6002", "- floating point not loaded"},
+    FatalReport{FatalCode::integer_divide_by_zero, "R6003", "- integer divide by 0"},
+};
+constexpr bool in_code_order(const auto& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (static_cast<std::size_t>(table[i].code) != i) return false;
+  }
+  return true;
+}
+static_assert(in_code_order(kFatalReports), "kFatalReports is indexed by FatalCode");
 
 platform::Machine* the_machine = nullptr;
 StartState start;
@@ -64,7 +74,7 @@ void record_display() {
   start.visible_page = status.visible_page;
   if (platform::is_text_mode(status.mode) || status.mode == platform::bios_mode::kVga12) {
     start.bios_mode = status.mode;
-    start.display_mode = status.mode == platform::bios_mode::kVga12 ? 12 : 0;
+    start.display_mode = status.mode == platform::bios_mode::kVga12 ? kGraphicsMode : 0;
     start.columns = status.columns;
     start.rows = status.rows;
   } else {
@@ -146,14 +156,14 @@ platform::Machine& internal::machine() { return *the_machine; }
 
 const StartState& start_state() { return start; }
 
-Text error_message(int number) {
+Text error_message(ErrorNumber number) {
   for (const auto& entry : kErrorMessages) {
     if (entry.number == number) return entry.text;
   }
   return "Unprintable error";
 }
 
-void start_program(platform::Machine& machine, MainRoutine main_routine) {
+void start_program(platform::Machine& machine, const MainRoutine& main_routine) {
   the_machine = &machine;
   start = StartState{};
   error_number = 0;
@@ -171,7 +181,7 @@ void start_program(platform::Machine& machine, MainRoutine main_routine) {
   try {
     main_routine();
   } catch (const std::bad_alloc&) {
-    end_with_error(kOutOfStringSpace);
+    end_with_error(ErrorNumber::out_of_string_space);
   }
   end_program();  // the main routine never returns; should it, the end is orderly
 }
@@ -181,8 +191,8 @@ void end_program() {
   finish(kExitOrderly, true);
 }
 
-void end_with_error(int number, std::source_location where) {
-  error_number = number;
+void end_with_error(ErrorNumber number, std::source_location where) {
+  error_number = static_cast<int>(number);
   write_output(kLineEnd);
   write_output(error_message(number));
   write_output(" in module ");
@@ -194,18 +204,10 @@ void end_with_error(int number, std::source_location where) {
 }
 
 void end_with_fatal_error(FatalCode code) {
-  struct Fatal {
-    std::string_view code, text;
-  };
-  static constexpr Fatal kFatalErrors[] = {
-      {"R6000", "- stack overflow"},
-      {"R6002", "- floating point not loaded"},
-      {"R6003", "- integer divide by 0"},
-  };
-  const auto& fatal = kFatalErrors[static_cast<int>(code)];
+  const auto& fatal = kFatalReports[static_cast<std::size_t>(code)];
   write_output(kLineEnd);
   write_output("run-time error ");
-  write_output(fatal.code);
+  write_output(fatal.number);
   write_output(kLineEnd);
   write_output(fatal.text);
   write_output(kLineEnd);

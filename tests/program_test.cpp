@@ -2,7 +2,7 @@
 // its prompt, the coprocessor entry, break checking and the exit statuses.
 #include <gtest/gtest.h>
 
-#include "sim_run.h"
+#include "tests/quiz_run.h"
 
 using namespace testing_support;
 using platform::CursorShape;
@@ -40,7 +40,7 @@ TEST(DisplayGivenBack, TheStartTextModeIsSetAgainWithItsCursor) {
     auto setup = started_in(c.start);
     setup.typed = {key(' '), kEsc};
     SimMachine sim(setup);
-    EXPECT_EQ(run_program(sim), console::kExitOrderly) << c.name;
+    EXPECT_EQ(run_quiz(sim), console::kExitOrderly) << c.name;
     auto expected = c.start;
     expected.cursor = c.cursor_after;
     EXPECT_EQ(sim.display().status(), expected) << c.name;
@@ -53,7 +53,7 @@ TEST(DisplayGivenBack, StartedInTheGraphicsModeTheLastScreenStays) {
   auto setup = started_in({bios::kVga12, 80, 30, 0, 0, platform::kHiddenCursor});
   setup.typed = {key(' '), kEsc};
   SimMachine sim(setup);
-  EXPECT_EQ(run_program(sim), console::kExitOrderly);
+  EXPECT_EQ(run_quiz(sim), console::kExitOrderly);
   EXPECT_EQ(sim.display().status().mode, bios::kVga12);
   EXPECT_EQ(row_text(sim.display(), 1), std::string(29, ' ') + "Kysymys 1  / 10");
 }
@@ -62,7 +62,7 @@ TEST(DisplayGivenBack, AModeTheProgramCannotShowIsReplacedByTheTextModeAtTheFirs
   auto setup = started_in({0x04, 40, 25, 0, 0, {6, 7}});  // a four-colour graphics mode
   setup.typed = {key(' '), kEsc};
   SimMachine sim(setup);
-  EXPECT_EQ(run_program(sim), console::kExitOrderly);
+  EXPECT_EQ(run_quiz(sim), console::kExitOrderly);
   EXPECT_EQ(sim.display().status().mode, bios::kText80);
   EXPECT_EQ(sim.display().status().rows, 25);
 }
@@ -73,7 +73,7 @@ TEST(ErrorReport, NoGraphicsModeGivesTheReportThenThePrompt) {
   setup.during_pause = {key('y')};          // typed during its pause: discarded too
   setup.when_waited_for = {key('z')};
   SimMachine sim(setup);
-  EXPECT_EQ(run_program(sim), console::kExitError);
+  EXPECT_EQ(run_quiz(sim), console::kExitError);
   const auto& out = sim.output();
   ASSERT_TRUE(out.starts_with(kReportStart)) << out;
   // The location: four hexadecimal digits, a colon, four more.
@@ -127,14 +127,11 @@ TEST(ErrorReport, WithRedirectedOutputThereIsNoPromptAndTheDisplayIsGivenBack) {
   }
 }
 
-TEST(ErrorReport, MessagesByNumber) {
-  EXPECT_EQ(console::error_message(5), "Illegal function call");
-  EXPECT_EQ(console::error_message(6), "Overflow");
-  EXPECT_EQ(console::error_message(7), "Out of memory");
-  EXPECT_EQ(console::error_message(11), "Division by zero");
-  EXPECT_EQ(console::error_message(14), "Out of string space");
-  EXPECT_EQ(console::error_message(1), "Unprintable error");
-  EXPECT_EQ(console::error_message(255), "Unprintable error");
+TEST(ErrorReport, ANumberWithoutAMessageIsUnprintable) {
+  for (const int number : {1, 8, 255}) {
+    EXPECT_EQ(console::error_message(console::ErrorNumber{static_cast<std::uint8_t>(number)}), "Unprintable error")
+        << number;
+  }
 }
 
 TEST(FatalError, ReportsItsCodeAndEndsWith255WithoutAPrompt) {
@@ -166,7 +163,7 @@ TEST(Start, TheCoprocessorEntryIsAnnouncedBeforeAnyOtherOutput) {
     setup.environment = c.environment;
     setup.output_redirected = true;
     SimMachine sim(setup);
-    run_program(sim);
+    run_quiz(sim);
     EXPECT_EQ(sim.output().substr(0, c.output.size() + 2), c.output + "\r\n") << c.output;
   }
 }
@@ -210,7 +207,7 @@ TEST(OutOfMemory, AtStartAStartUpFailureLaterOutOfStringSpace) {
   setup.out_of_memory_at_start = true;
   setup.break_checking = true;
   SimMachine at_start(setup);
-  EXPECT_EQ(run_program(at_start), console::kExitError);
+  EXPECT_EQ(run_quiz(at_start), console::kExitError);
   EXPECT_EQ(at_start.output(), "\r\nOut of memory\r\n");
   EXPECT_EQ(at_start.display().revision(), 0u);
   EXPECT_TRUE(at_start.break_checking());

@@ -2,7 +2,7 @@
 // menu, the score and the ways out.
 #include <gtest/gtest.h>
 
-#include "sim_run.h"
+#include "tests/quiz_run.h"
 
 using namespace testing_support;
 using console::operator""_cp437;
@@ -33,7 +33,7 @@ struct QuizRun {
       setup.typed = std::move(typed);
       return setup;
     }()) {
-    status = run_program(sim);
+    status = run_quiz(sim);
   }
   std::string row(int r) const { return row_text(sim.display(), r); }
   std::string colours(int r) const { return row_colours(sim.display(), r); }

@@ -2,7 +2,7 @@
 // scrolling, the control bytes and the errors of the screen operations.
 #include <gtest/gtest.h>
 
-#include "sim_run.h"
+#include "tests/sim_run.h"
 
 using namespace testing_support;
 using console::LineEnd;
