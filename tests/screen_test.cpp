@@ -77,7 +77,7 @@ TEST(FitRule, TextThatDoesNotFitTheRestOfTheRowStartsOnTheNext) {
   for (const auto& c : cases) {
     Drawn drawn([&] {
       console::locate(5, c.column);
-      console::print_text("@" + repeated('x', c.length - 1), LineEnd::none);
+      console::print_text(std::string("@").append(repeated('x', c.length - 1)), LineEnd::none);
     });
     EXPECT_EQ(find_marker(drawn.display()), c.first_character) << "column " << c.column << ", length " << c.length;
   }
