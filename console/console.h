@@ -2,7 +2,9 @@
 // and the program's start and end, on whatever machine the platform provides.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <source_location>
 #include <string>
 
@@ -17,6 +19,9 @@ using Number = float;
 enum class LineEnd : bool { none, yes };
 
 // ---- Screen and text output ----------------------------------------------
+
+// The one graphics mode: 640 x 480 in 16 colours, a grid of 80 x 30 cells.
+inline constexpr int kGraphicsMode = 12;
 
 // Raise error 5 when they cannot be carried out; the report names the
 // caller's line.
@@ -44,32 +49,43 @@ Text poll_key();
 
 // ---- Start and end ---------------------------------------------------------
 
-using MainRoutine = void (*)();
+// The program's main routine; a callable, so that it can carry its context.
+using MainRoutine = std::function<void()>;
 
 // Takes over the machine, then runs the main routine, which never returns:
-// the program ends through end_program or an error ending, which end the
-// process by throwing platform::ProcessEnd.
-[[noreturn]] void start_program(platform::Machine& machine, MainRoutine main_routine);
+// the program ends through end_program or an error ending, or from outside
+// (platform::Interrupted, thrown where the program waits); every end runs
+// the end steps, then ends the process by throwing platform::ProcessEnd.
+[[noreturn]] void start_program(platform::Machine& machine, const MainRoutine& main_routine);
+
+// The run-time errors the program can report, and their messages. A number
+// without a message (any other from 1 to 255) is reported as "Unprintable error".
+enum class ErrorNumber : std::uint8_t {
+  illegal_function_call = 5,
+  overflow = 6,
+  out_of_memory = 7,
+  division_by_zero = 11,
+  out_of_string_space = 14,
+};
+struct ErrorMessage {
+  ErrorNumber number;
+  const char* text;
+};
+inline constexpr std::array kErrorMessages = {
+    ErrorMessage{ErrorNumber::illegal_function_call, "Illegal function call"},
+    ErrorMessage{ErrorNumber::overflow, "Overflow"},
+    ErrorMessage{ErrorNumber::out_of_memory, "Out of memory"},
+    ErrorMessage{ErrorNumber::division_by_zero, "Division by zero"},
+    ErrorMessage{ErrorNumber::out_of_string_space, "Out of string space"},
+};
+Text error_message(ErrorNumber number);
 
 [[noreturn]] void end_program();
-[[noreturn]] void end_with_error(int error_number,
+[[noreturn]] void end_with_error(ErrorNumber number,
                                  std::source_location where = std::source_location::current());
 
 enum class FatalCode { stack_overflow, floating_point_not_loaded, integer_divide_by_zero };
 [[noreturn]] void end_with_fatal_error(FatalCode code);
-
-// Exit statuses.
-inline constexpr int kExitOrderly = 0;
-inline constexpr int kExitError = 1;
-inline constexpr int kExitFatal = 255;
-
-// The run-time errors the program can report, and their messages.
-struct ErrorMessage {
-  int number;
-  const char* text;
-};
-extern const ErrorMessage kErrorMessages[5];
-Text error_message(int error_number);
 
 // The display state found at start, given back at the end.
 struct StartState {

@@ -1,4 +1,5 @@
 // The program's start and its ways out.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -8,14 +9,6 @@
 
 namespace console {
 
-const ErrorMessage kErrorMessages[5] = {
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {11, "Division by zero"},
-    {14, "Out of string space"},
-};
-
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -23,7 +16,24 @@ constexpr std::string_view kModuleName = "quiz    ";  // the program's name in a
 constexpr std::string_view kPrompt = "Hit any key to return to system";
 constexpr std::string_view kNoCoprocessorEntry = "NO87=";
 constexpr auto kPromptPause = std::chrono::milliseconds(500);
-constexpr int kOutOfStringSpace = 14;
+
+// The fatal errors' reports, one row per FatalCode in its order.
+struct FatalReport {
+  FatalCode code;
+  std::string_view number, text;
+};
+constexpr std::array kFatalReports = {
+    FatalReport{FatalCode::stack_overflow, "R6000", "- stack overflow"},
+    FatalReport{FatalCode::floating_point_not_loaded, "R6002", "- floating point not loaded"},
+    FatalReport{FatalCode::integer_divide_by_zero, "R6003", "- integer divide by 0"},
+};
+constexpr bool in_code_order(const auto& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (static_cast<std::size_t>(table[i].code) != i) return false;
+  }
+  return true;
+}
+static_assert(in_code_order(kFatalReports), "kFatalReports is indexed by FatalCode");
 
 platform::Machine* the_machine = nullptr;
 StartState start;
@@ -64,7 +74,7 @@ void record_display() {
   start.visible_page = status.visible_page;
   if (platform::is_text_mode(status.mode) || status.mode == platform::bios_mode::kVga12) {
     start.bios_mode = status.mode;
-    start.display_mode = status.mode == platform::bios_mode::kVga12 ? 12 : 0;
+    start.display_mode = status.mode == platform::bios_mode::kVga12 ? kGraphicsMode : 0;
     start.columns = status.columns;
     start.rows = status.rows;
   } else {
@@ -109,14 +119,30 @@ void give_back_display() {
   internal::screen_given_back(start);
 }
 
-// The end steps that every way out shares after its report.
-[[noreturn]] void finish(int status, bool may_prompt) {
-  if (may_prompt && error_number != 0 && start.input_is_console && start.output_is_console) {
-    prompt_for_a_key();
+// Whether an end may wait at the prompt after its report.
+enum class Prompt { allowed, never };
+
+// The machine is main's: the console lets go of it once the run is over.
+[[noreturn]] void end_process(const platform::Ending& ending) {
+  auto& host = the_machine->host;
+  the_machine = nullptr;
+  host.end_process(ending);
+}
+
+// The end steps that every way out shares after its report. Whatever ends
+// the run from outside during the prompt ends the prompt: the rest of the
+// end steps still run.
+[[noreturn]] void finish(platform::Ending ending, Prompt prompt) {
+  if (prompt == Prompt::allowed && error_number != 0 && start.input_is_console && start.output_is_console) {
+    try {
+      prompt_for_a_key();
+    } catch (const platform::Interrupted& from_outside) {
+      ending = from_outside.ending;
+    }
   }
   if (internal::screen_used()) give_back_display();
   give_back_break_checking();
-  the_machine->host.end_process(status);
+  end_process(ending);
 }
 
 [[noreturn]] void end_with_startup_failure(std::string_view message) {
@@ -124,7 +150,7 @@ void give_back_display() {
   write_output(message);
   write_output(kLineEnd);
   give_back_break_checking();
-  the_machine->host.end_process(kExitError);
+  end_process({platform::EndCause::error_report});
 }
 
 // Stable from run to run for the same call site: the file's name hashed into
@@ -146,24 +172,22 @@ platform::Machine& internal::machine() { return *the_machine; }
 
 const StartState& start_state() { return start; }
 
-Text error_message(int number) {
+Text error_message(ErrorNumber number) {
   for (const auto& entry : kErrorMessages) {
     if (entry.number == number) return entry.text;
   }
   return "Unprintable error";
 }
 
-void start_program(platform::Machine& machine, MainRoutine main_routine) {
-  the_machine = &machine;
-  start = StartState{};
-  error_number = 0;
-  break_checking_taken = false;
+namespace {
+
+[[noreturn]] void take_over_and_run(const MainRoutine& main_routine) {
   try {
     announce_no_coprocessor_entry();
     record_display();
     internal::reset_screen(start);
-    start.input_is_console = machine.host.input_is_console();
-    start.output_is_console = machine.host.output_is_console();
+    start.input_is_console = the_machine->host.input_is_console();
+    start.output_is_console = the_machine->host.output_is_console();
     take_break_checking();
   } catch (const std::bad_alloc&) {
     end_with_startup_failure("Out of memory");
@@ -171,18 +195,40 @@ void start_program(platform::Machine& machine, MainRoutine main_routine) {
   try {
     main_routine();
   } catch (const std::bad_alloc&) {
-    end_with_error(kOutOfStringSpace);
+    end_with_error(ErrorNumber::out_of_string_space);
   }
   end_program();  // the main routine never returns; should it, the end is orderly
 }
 
-void end_program() {
+}  // namespace
+
+void start_program(platform::Machine& machine, const MainRoutine& main_routine) {
+  the_machine = &machine;
+  start = StartState{};
   error_number = 0;
-  finish(kExitOrderly, true);
+  break_checking_taken = false;
+  try {
+    take_over_and_run(main_routine);
+  } catch (const platform::Interrupted& from_outside) {
+    // A signal, the display gone, an input that cannot be read: the end
+    // steps, with no prompt, since no one is there to answer it.
+    finish(from_outside.ending, Prompt::never);
+  } catch (const platform::ProcessEnd&) {
+    throw;
+  } catch (...) {
+    // Not one of the program's own ends: the caller reports it.
+    the_machine = nullptr;
+    throw;
+  }
 }
 
-void end_with_error(int number, std::source_location where) {
-  error_number = number;
+void end_program() {
+  error_number = 0;
+  finish({platform::EndCause::orderly}, Prompt::allowed);
+}
+
+void end_with_error(ErrorNumber number, std::source_location where) {
+  error_number = static_cast<int>(number);
   write_output(kLineEnd);
   write_output(error_message(number));
   write_output(" in module ");
@@ -190,26 +236,18 @@ void end_with_error(int number, std::source_location where) {
   write_output(" at address ");
   write_output(location_of(where));
   write_output(kLineEnd);
-  finish(kExitError, true);
+  finish({platform::EndCause::error_report}, Prompt::allowed);
 }
 
 void end_with_fatal_error(FatalCode code) {
-  struct Fatal {
-    std::string_view code, text;
-  };
-  static constexpr Fatal kFatalErrors[] = {
-      {"R6000", "- stack overflow"},
-      {"R6002", "- floating point not loaded"},
-      {"R6003", "- integer divide by 0"},
-  };
-  const auto& fatal = kFatalErrors[static_cast<int>(code)];
+  const auto& fatal = kFatalReports[static_cast<std::size_t>(code)];
   write_output(kLineEnd);
   write_output("run-time error ");
-  write_output(fatal.code);
+  write_output(fatal.number);
   write_output(kLineEnd);
   write_output(fatal.text);
   write_output(kLineEnd);
-  finish(kExitFatal, false);
+  finish({platform::EndCause::fatal_error}, Prompt::never);
 }
 
 }  // namespace console

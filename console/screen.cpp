@@ -14,8 +14,6 @@ const platform::Palette kPalette16 = {{
 
 namespace {
 
-constexpr int kGraphicsMode = 12;
-constexpr int kIllegalFunctionCall = 5;
 constexpr platform::Cell kGraphicsFill{0, 0};
 constexpr platform::Cell kTextFill{' ', 0x07};  // a space in light grey on black
 constexpr int kTextForeground = 7;
@@ -148,9 +146,9 @@ void internal::screen_given_back(const StartState& start) {
 }
 
 void set_screen_mode(int mode, std::source_location where) {
-  if (mode != kGraphicsMode) end_with_error(kIllegalFunctionCall, where);
+  if (mode != kGraphicsMode) end_with_error(ErrorNumber::illegal_function_call, where);
   if (screen.in_graphics_mode) return;
-  if (!display().can_show_mode12()) end_with_error(kIllegalFunctionCall, where);
+  if (!display().can_show_mode12()) end_with_error(ErrorNumber::illegal_function_call, where);
   screen.used = true;
   display().set_mode12();
   screen.in_graphics_mode = true;
@@ -169,13 +167,13 @@ void set_screen_mode(int mode, std::source_location where) {
 void clear_screen() { blank_screen(); }
 
 void set_color(int colour, std::source_location where) {
-  if (colour < 0 || colour > 15) end_with_error(kIllegalFunctionCall, where);
+  if (colour < 0 || colour > 15) end_with_error(ErrorNumber::illegal_function_call, where);
   screen.foreground = colour;
 }
 
 void locate(int row, int column, std::source_location where) {
   if (row < 1 || row > screen.rows || column < 1 || column > screen.columns) {
-    end_with_error(kIllegalFunctionCall, where);
+    end_with_error(ErrorNumber::illegal_function_call, where);
   }
   screen.cursor_row = row;
   screen.cursor_column = column;

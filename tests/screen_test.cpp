@@ -2,7 +2,7 @@
 // scrolling, the control bytes and the errors of the screen operations.
 #include <gtest/gtest.h>
 
-#include "sim_run.h"
+#include "tests/sim_run.h"
 
 using namespace testing_support;
 using console::LineEnd;
@@ -286,7 +286,7 @@ TEST(Errors, BadColoursRowsColumnsAndModesEndWithIllegalFunctionCall) {
       console::print_text("@", LineEnd::none);  // never reached
       console::end_program();
     });
-    EXPECT_EQ(status, console::kExitError) << c.name;
+    EXPECT_EQ(status, platform::kExitError) << c.name;
     EXPECT_TRUE(sim.output().starts_with("\r\nIllegal function call in module quiz     at address ")) << c.name;
     EXPECT_FALSE(find_marker(sim.display())) << c.name;
   }
@@ -300,6 +300,6 @@ TEST(Errors, TheLastValidColourAndCellAreAccepted) {
     console::locate(30, 80);
     console::print_text("@", LineEnd::none);
   });
-  EXPECT_EQ(drawn.status, console::kExitOrderly);
+  EXPECT_EQ(drawn.status, platform::kExitOrderly);
   EXPECT_EQ(cell_at(drawn.display(), 30, 80), (platform::Cell{'@', 15}));
 }

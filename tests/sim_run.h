@@ -1,14 +1,13 @@
-// Runs the whole program on a simulated machine and reads what it left.
+// Runs a main routine on the console of a simulated machine and reads what
+// it left.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "platform/sim/sim_machine.h"
-#include "quiz/quiz.h"
 
 namespace testing_support {
 
@@ -16,25 +15,18 @@ using platform::PcKey;
 using platform::sim::SimMachine;
 using platform::sim::SimSetup;
 
-// None when the run stopped waiting for a key the script never types.
-inline std::optional<int> run_program(SimMachine& sim, console::MainRoutine routine = quiz::run_quiz) {
-  quiz::quiz_state = quiz::QuizState{};  // as in a new process
+// Runs `routine` as the program's main routine; it should end with
+// console::end_program(). The exit status, or none when the run stopped
+// waiting for a key the script never types.
+inline std::optional<int> run_routine(SimMachine& sim, const console::MainRoutine& routine) {
   auto machine = sim.machine();
   try {
     console::start_program(machine, routine);
   } catch (const platform::ProcessEnd& end) {
-    return end.status;
+    return end.status();
   } catch (const platform::sim::KeysExhausted&) {
   }
   return std::nullopt;
-}
-
-// Runs a routine of the test's own as the program's main routine; it should
-// end with console::end_program().
-inline std::optional<int> run_routine(SimMachine& sim, std::function<void()> routine) {
-  static std::function<void()> current;
-  current = std::move(routine);
-  return run_program(sim, [] { current(); });
 }
 
 // The cell at a position of the graphics screen.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/keys/terminal_decoder.h"
-#include "sim_run.h"
+#include "tests/sim_run.h"
 
 namespace {
 
@@ -23,21 +23,19 @@ std::vector<PcKey> decoded(const std::string& bytes) {
   return keys;
 }
 
-std::vector<std::string> polled;
-
-void poll_six_times() {
-  for (int i = 0; i < 6; ++i) polled.push_back(console::poll_key());
-  console::end_program();
-}
-
 TEST(TerminalKeysThroughTheConsole, YieldTheKeyTextsAndDropUnlistedKeysAsOne) {
   SimSetup setup;
   // Down in both cursor modes, Alt+Up (a key the console drops), 1, Ctrl+C,
   // and F1 on the Linux console.
   setup.typed = decoded("\x1b[B" "\x1bOB" "\x1b[1;3A" "1" "\x03" "\x1b[[A");
   SimMachine sim(setup);
-  polled.clear();
-  EXPECT_EQ(run_program(sim, poll_six_times), 0);
+  std::vector<std::string> polled;
+  EXPECT_EQ(run_routine(sim,
+                        [&] {
+                          for (int i = 0; i < 6; ++i) polled.push_back(console::poll_key());
+                          console::end_program();
+                        }),
+            0);
   EXPECT_EQ(polled, (std::vector<std::string>{"\0P"s, "\0P"s, "", "1", "\x03", "\0;"s}));
 }
 

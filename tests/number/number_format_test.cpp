@@ -101,7 +101,7 @@ void ten_at_columns_78_and_77() {
 
 TEST(PrintNumber, WholeItemMovesToTheNextRowWhenItDoesNotFit) {
   SimMachine sim(SimSetup{});
-  ASSERT_EQ(run_program(sim, ten_at_columns_78_and_77), 0);
+  ASSERT_EQ(run_routine(sim, ten_at_columns_78_and_77), 0);
   EXPECT_EQ(row_text(sim.display(), 1), "");
   EXPECT_EQ(row_text(sim.display(), 2), " 10");
   EXPECT_EQ(row_text(sim.display(), 5), std::string(76, ' ') + " 10");
@@ -120,7 +120,7 @@ void question_header_and_negative_number() {
 
 TEST(PrintNumber, BlankBehindEveryNumber) {
   SimMachine sim(SimSetup{});
-  ASSERT_EQ(run_program(sim, question_header_and_negative_number), 0);
+  ASSERT_EQ(run_routine(sim, question_header_and_negative_number), 0);
   EXPECT_EQ(row_text(sim.display(), 1), "Kysymys 7  / 10");
   EXPECT_EQ(row_text(sim.display(), 2), "-.25  10");
 }

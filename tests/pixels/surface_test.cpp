@@ -8,7 +8,7 @@
 
 #include "platform/pixels/font.h"
 #include "platform/pixels/surface.h"
-#include "sim_run.h"
+#include "tests/sim_run.h"
 
 using namespace testing_support;
 using platform::pixels::kHeight;
@@ -66,35 +66,30 @@ int pixels_not_black_outside(const Surface& surface, int row, int column) {
   return count;
 }
 
-// The routines below draw through the console as the quiz does; what they
-// draw is set up by the test before the run.
+// Texts drawn through the console as the quiz draws them.
 struct Drawing {
   std::string text;
   int row = 1, column = 1, colour = 15;
 };
-std::vector<Drawing> drawings;
-bool scroll_at_the_end = false;
+enum class ScrollAtTheEnd : bool { no, yes };
 
-void draw_and_end() {
-  console::clear_screen();
-  console::set_screen_mode(12);
-  for (const auto& d : drawings) {
-    console::set_color(d.colour);
-    console::locate(d.row, d.column);
-    console::print_text(d.text, console::LineEnd::none);
-  }
-  if (scroll_at_the_end) {
-    console::locate(29, 1);
-    console::print_text("", console::LineEnd::yes);
-  }
-  console::end_program();
-}
-
-Surface rendered(std::vector<Drawing> what, bool scroll = false) {
-  drawings = std::move(what);
-  scroll_at_the_end = scroll;
+Surface rendered(const std::vector<Drawing>& drawings, ScrollAtTheEnd scroll = ScrollAtTheEnd::no) {
   SimMachine sim(SimSetup{});
-  EXPECT_EQ(run_program(sim, draw_and_end), console::kExitOrderly);
+  const auto status = run_routine(sim, [&] {
+    console::clear_screen();
+    console::set_screen_mode(12);
+    for (const auto& d : drawings) {
+      console::set_color(d.colour);
+      console::locate(d.row, d.column);
+      console::print_text(d.text, console::LineEnd::none);
+    }
+    if (scroll == ScrollAtTheEnd::yes) {
+      console::locate(29, 1);
+      console::print_text("", console::LineEnd::yes);
+    }
+    console::end_program();
+  });
+  EXPECT_EQ(status, platform::kExitOrderly);
   return platform::pixels::render(sim.display());
 }
 
@@ -156,7 +151,7 @@ TEST(Scrolling, RowsMoveUpBy16PixelLinesAndRow30StaysPut) {
     rows.push_back({std::string(1, static_cast<char>('A' + row - 1)) + "#%", row, row, row % 15 + 1});
   }
   const auto before = rendered(rows);
-  const auto after = rendered(rows, true);
+  const auto after = rendered(rows, ScrollAtTheEnd::yes);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const int row = y / 16 + 1;
