@@ -2,6 +2,7 @@
 // significant digits of the exact stored value, rounded halves away from
 // zero, in fixed or exponent form.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>

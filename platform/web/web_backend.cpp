@@ -43,23 +43,22 @@ constexpr int kShift = 1;
 constexpr int kCtrl = 2;
 constexpr int kAlt = 4;
 
+// One event of the page: a key going down, or a click (no key name).
 struct PageEvent {
-  bool is_key;
-  BrowserKey key;
-  std::string name;  // what key.name views
+  std::string name;
+  char32_t character = 0;
+  keys::Modifiers modifiers;
+
+  bool is_key() const { return !name.empty(); }
+  BrowserKey key() const { return {name, character, modifiers}; }
 };
 
 std::optional<PageEvent> take_page_event() {
   char name[32];
   int values[2];
   if (!page_take_event(name, sizeof name, values)) return std::nullopt;
-  PageEvent event;
-  event.name = name;
-  event.is_key = !event.name.empty();
-  event.key.name = event.name;
-  event.key.character = static_cast<char32_t>(values[0]);
-  event.key.modifiers = {(values[1] & kShift) != 0, (values[1] & kCtrl) != 0, (values[1] & kAlt) != 0};
-  return event;
+  return PageEvent{name, static_cast<char32_t>(values[0]),
+                   {(values[1] & kShift) != 0, (values[1] & kCtrl) != 0, (values[1] & kAlt) != 0}};
 }
 
 // The canvas, drawn again whenever the display or the output changed.
@@ -115,8 +114,8 @@ class PageKeyboard final : public Keyboard {
  private:
   void take_waiting_events() {
     while (const auto event = take_page_event()) {
-      if (!event->is_key) continue;  // a click only gives the page focus
-      if (const auto key = pc_key_of(event->key)) m_queue.push_back(*key);
+      if (!event->is_key()) continue;  // a click only gives the page focus
+      if (const auto key = pc_key_of(event->key())) m_queue.push_back(*key);
     }
   }
 
