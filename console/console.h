@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 
+#include "console/source_location.h"
 #include "console/text.h"
 #include "platform/machine.h"
 
@@ -25,9 +25,9 @@ inline constexpr int kGraphicsMode = 12;
 
 // Raise error 5 when they cannot be carried out; the report names the
 // caller's line.
-void set_screen_mode(int mode, std::source_location where = std::source_location::current());
-void set_color(int colour, std::source_location where = std::source_location::current());
-void locate(int row, int column, std::source_location where = std::source_location::current());
+void set_screen_mode(int mode, SourceLocation where = SourceLocation::current());
+void set_color(int colour, SourceLocation where = SourceLocation::current());
+void locate(int row, int column, SourceLocation where = SourceLocation::current());
 void clear_screen();
 void print_text(const Text& text, LineEnd line_end);
 
@@ -53,8 +53,9 @@ Text poll_key();
 using MainRoutine = std::function<void()>;
 
 // Takes over the machine, then runs the main routine, which never returns:
-// the program ends through end_program or an error ending, which end the
-// process by throwing platform::ProcessEnd.
+// the program ends through end_program or an error ending, or from outside
+// (platform::Interrupted, thrown where the program waits); every end runs
+// the end steps, then ends the process by throwing platform::ProcessEnd.
 [[noreturn]] void start_program(platform::Machine& machine, const MainRoutine& main_routine);
 
 // The run-time errors the program can report, and their messages. A number
@@ -81,15 +82,10 @@ Text error_message(ErrorNumber number);
 
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_error(ErrorNumber number,
-                                 std::source_location where = std::source_location::current());
+                                 SourceLocation where = SourceLocation::current());
 
 enum class FatalCode { stack_overflow, floating_point_not_loaded, integer_divide_by_zero };
 [[noreturn]] void end_with_fatal_error(FatalCode code);
-
-// Exit statuses.
-inline constexpr int kExitOrderly = 0;
-inline constexpr int kExitError = 1;
-inline constexpr int kExitFatal = 255;
 
 // The display state found at start, given back at the end.
 struct StartState {

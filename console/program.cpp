@@ -119,14 +119,30 @@ void give_back_display() {
   internal::screen_given_back(start);
 }
 
-// The end steps that every way out shares after its report.
-[[noreturn]] void finish(int status, bool may_prompt) {
-  if (may_prompt && error_number != 0 && start.input_is_console && start.output_is_console) {
-    prompt_for_a_key();
+// Whether an end may wait at the prompt after its report.
+enum class Prompt { allowed, never };
+
+// The machine is main's: the console lets go of it once the run is over.
+[[noreturn]] void end_process(const platform::Ending& ending) {
+  auto& host = the_machine->host;
+  the_machine = nullptr;
+  host.end_process(ending);
+}
+
+// The end steps that every way out shares after its report. Whatever ends
+// the run from outside during the prompt ends the prompt: the rest of the
+// end steps still run.
+[[noreturn]] void finish(platform::Ending ending, Prompt prompt) {
+  if (prompt == Prompt::allowed && error_number != 0 && start.input_is_console && start.output_is_console) {
+    try {
+      prompt_for_a_key();
+    } catch (const platform::Interrupted& from_outside) {
+      ending = from_outside.ending;
+    }
   }
   if (internal::screen_used()) give_back_display();
   give_back_break_checking();
-  the_machine->host.end_process(status);
+  end_process(ending);
 }
 
 [[noreturn]] void end_with_startup_failure(std::string_view message) {
@@ -134,12 +150,12 @@ void give_back_display() {
   write_output(message);
   write_output(kLineEnd);
   give_back_break_checking();
-  the_machine->host.end_process(kExitError);
+  end_process({platform::EndCause::error_report});
 }
 
 // Stable from run to run for the same call site: the file's name hashed into
 // the segment, the line as the offset.
-std::string location_of(const std::source_location& where) {
+std::string location_of(const SourceLocation& where) {
   std::string_view file = where.file_name();
   if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;  // FNV-1a
@@ -163,17 +179,15 @@ Text error_message(ErrorNumber number) {
   return "Unprintable error";
 }
 
-void start_program(platform::Machine& machine, const MainRoutine& main_routine) {
-  the_machine = &machine;
-  start = StartState{};
-  error_number = 0;
-  break_checking_taken = false;
+namespace {
+
+[[noreturn]] void take_over_and_run(const MainRoutine& main_routine) {
   try {
     announce_no_coprocessor_entry();
     record_display();
     internal::reset_screen(start);
-    start.input_is_console = machine.host.input_is_console();
-    start.output_is_console = machine.host.output_is_console();
+    start.input_is_console = the_machine->host.input_is_console();
+    start.output_is_console = the_machine->host.output_is_console();
     take_break_checking();
   } catch (const std::bad_alloc&) {
     end_with_startup_failure("Out of memory");
@@ -186,12 +200,34 @@ void start_program(platform::Machine& machine, const MainRoutine& main_routine) 
   end_program();  // the main routine never returns; should it, the end is orderly
 }
 
-void end_program() {
+}  // namespace
+
+void start_program(platform::Machine& machine, const MainRoutine& main_routine) {
+  the_machine = &machine;
+  start = StartState{};
   error_number = 0;
-  finish(kExitOrderly, true);
+  break_checking_taken = false;
+  try {
+    take_over_and_run(main_routine);
+  } catch (const platform::Interrupted& from_outside) {
+    // A signal, the display gone, an input that cannot be read: the end
+    // steps, with no prompt, since no one is there to answer it.
+    finish(from_outside.ending, Prompt::never);
+  } catch (const platform::ProcessEnd&) {
+    throw;
+  } catch (...) {
+    // Not one of the program's own ends: the caller reports it.
+    the_machine = nullptr;
+    throw;
+  }
 }
 
-void end_with_error(ErrorNumber number, std::source_location where) {
+void end_program() {
+  error_number = 0;
+  finish({platform::EndCause::orderly}, Prompt::allowed);
+}
+
+void end_with_error(ErrorNumber number, SourceLocation where) {
   error_number = static_cast<int>(number);
   write_output(kLineEnd);
   write_output(error_message(number));
@@ -200,7 +236,7 @@ void end_with_error(ErrorNumber number, std::source_location where) {
   write_output(" at address ");
   write_output(location_of(where));
   write_output(kLineEnd);
-  finish(kExitError, true);
+  finish({platform::EndCause::error_report}, Prompt::allowed);
 }
 
 void end_with_fatal_error(FatalCode code) {
@@ -211,7 +247,7 @@ void end_with_fatal_error(FatalCode code) {
   write_output(kLineEnd);
   write_output(fatal.text);
   write_output(kLineEnd);
-  finish(kExitFatal, false);
+  finish({platform::EndCause::fatal_error}, Prompt::never);
 }
 
 }  // namespace console

@@ -1,5 +1,6 @@
 // The program's entry: reads the options, picks the display, runs the quiz.
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,17 +18,16 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
 constexpr char kVersion[] = "quiz 1.0.0\n";
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "quiz: %s\n%s", message.c_str(), app::kUsage);
-  return kExitUsage;
+  return platform::kExitUsage;
 }
 
 int cannot_write(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "quiz: cannot write '%s': %s\n", path.c_str(), reason.c_str());
-  return kExitUsage;
+  return platform::kExitUsage;
 }
 
 // The graphics screen as it stood when the display was given back.
@@ -59,6 +59,22 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
   return nullptr;
 }
 
+// Runs the quiz on the back end's machine, and tells how it ended. An
+// exception that none of the program's own ends accounts for ends it too,
+// with what it says in `detail`.
+platform::Ending run_quiz_on(platform::Backend& backend, std::string& detail) {
+  try {
+    auto machine = backend.machine();
+    console::start_program(machine, quiz::run_quiz);
+  } catch (const platform::ProcessEnd& end) {
+    return end.ending;
+  } catch (const std::exception& failure) {
+    detail = failure.what();
+  } catch (...) {
+  }
+  return {platform::EndCause::unexpected};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,16 +101,11 @@ int main(int argc, char** argv) {
   auto backend = make_backend(options.display, error);
   if (!backend) {
     std::fprintf(stderr, "quiz: %s\n", error.c_str());
-    return kExitUsage;
+    return platform::kExitUsage;
   }
 
-  int status = console::kExitOrderly;
-  try {
-    auto machine = backend->machine();
-    console::start_program(machine, quiz::run_quiz);
-  } catch (const platform::ProcessEnd& end) {
-    status = end.status;
-  }
+  std::string detail;
+  const platform::Ending ending = run_quiz_on(*backend, detail);
 
   // The picture as it stood at the end, kept while the back end gives the
   // display back: a terminal is itself again before anything is reported on it.
@@ -102,8 +113,12 @@ int main(int argc, char** argv) {
   picture.attach(nullptr);
   backend.reset();
 
+  int status = platform::exit_status(ending);
+  if (const auto message = platform::end_message(ending); !message.empty()) {
+    std::fprintf(stderr, "quiz: %s%s%s\n", message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+  }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
-  if (shot && !write_screenshot(*shot, picture)) status = kExitUsage;
+  if (shot && !write_screenshot(*shot, picture)) status = platform::kExitUsage;
   return status;
 }

@@ -9,13 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "platform/ending.h"
 
-// Thrown by Host::end_process and caught by the program's entry, so that the
-// process ends after every object on the way out has been destroyed.
-struct ProcessEnd {
-  int status;
-};
+namespace platform {
 
 class Host {
  public:
@@ -29,7 +25,9 @@ class Host {
   virtual bool input_is_console() const = 0;
   virtual bool output_is_console() const = 0;
 
-  // The next byte of standard input, waiting for it; none at its end.
+  // The next byte of standard input, waiting for it; none at its end. While
+  // it waits, what ends the run from outside throws Interrupted, and so does
+  // an input that cannot be read.
   virtual std::optional<std::uint8_t> read_input_byte() = 0;
   virtual void write_output(std::string_view bytes) = 0;
 
@@ -39,7 +37,8 @@ class Host {
 
   virtual void pause(std::chrono::milliseconds how_long) = 0;
 
-  [[noreturn]] void end_process(int status) { throw ProcessEnd{status}; }
+  // Ends the process once the console's end steps have run.
+  [[noreturn]] void end_process(const Ending& ending) { throw ProcessEnd{ending}; }
 };
 
 }  // namespace platform

@@ -40,7 +40,7 @@ TEST(DisplayGivenBack, TheStartTextModeIsSetAgainWithItsCursor) {
     auto setup = started_in(c.start);
     setup.typed = {key(' '), kEsc};
     SimMachine sim(setup);
-    EXPECT_EQ(run_quiz(sim), console::kExitOrderly) << c.name;
+    EXPECT_EQ(run_quiz(sim), platform::kExitOrderly) << c.name;
     auto expected = c.start;
     expected.cursor = c.cursor_after;
     EXPECT_EQ(sim.display().status(), expected) << c.name;
@@ -53,7 +53,7 @@ TEST(DisplayGivenBack, StartedInTheGraphicsModeTheLastScreenStays) {
   auto setup = started_in({bios::kVga12, 80, 30, 0, 0, platform::kHiddenCursor});
   setup.typed = {key(' '), kEsc};
   SimMachine sim(setup);
-  EXPECT_EQ(run_quiz(sim), console::kExitOrderly);
+  EXPECT_EQ(run_quiz(sim), platform::kExitOrderly);
   EXPECT_EQ(sim.display().status().mode, bios::kVga12);
   EXPECT_EQ(row_text(sim.display(), 1), std::string(29, ' ') + "Kysymys 1  / 10");
 }
@@ -62,7 +62,7 @@ TEST(DisplayGivenBack, AModeTheProgramCannotShowIsReplacedByTheTextModeAtTheFirs
   auto setup = started_in({0x04, 40, 25, 0, 0, {6, 7}});  // a four-colour graphics mode
   setup.typed = {key(' '), kEsc};
   SimMachine sim(setup);
-  EXPECT_EQ(run_quiz(sim), console::kExitOrderly);
+  EXPECT_EQ(run_quiz(sim), platform::kExitOrderly);
   EXPECT_EQ(sim.display().status().mode, bios::kText80);
   EXPECT_EQ(sim.display().status().rows, 25);
 }
@@ -73,7 +73,7 @@ TEST(ErrorReport, NoGraphicsModeGivesTheReportThenThePrompt) {
   setup.during_pause = {key('y')};          // typed during its pause: discarded too
   setup.when_waited_for = {key('z')};
   SimMachine sim(setup);
-  EXPECT_EQ(run_quiz(sim), console::kExitError);
+  EXPECT_EQ(run_quiz(sim), platform::kExitError);
   const auto& out = sim.output();
   ASSERT_TRUE(out.starts_with(kReportStart)) << out;
   // The location: four hexadecimal digits, a colon, four more.
@@ -118,7 +118,7 @@ TEST(ErrorReport, WithRedirectedOutputThereIsNoPromptAndTheDisplayIsGivenBack) {
       console::set_screen_mode(12);
       console::set_color(16);
     });
-    EXPECT_EQ(status, console::kExitError);
+    EXPECT_EQ(status, platform::kExitError);
     EXPECT_TRUE(sim.output().starts_with(kReportStart));
     EXPECT_EQ(sim.output().find(kPrompt), std::string::npos);
     EXPECT_EQ(sim.pauses(), 0);
@@ -141,7 +141,7 @@ TEST(FatalError, ReportsItsCodeAndEndsWith255WithoutAPrompt) {
     console::set_screen_mode(12);
     console::end_with_fatal_error(console::FatalCode::floating_point_not_loaded);
   });
-  EXPECT_EQ(status, console::kExitFatal);
+  EXPECT_EQ(status, platform::kExitFatal);
   EXPECT_EQ(sim.output(), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
   EXPECT_EQ(sim.pauses(), 0);
   EXPECT_EQ(sim.display().status().mode, bios::kText80);
@@ -197,7 +197,7 @@ TEST(Start, KeysTypedBeforeTheStartStayWaiting) {
 
 TEST(Start, EndingWithoutTouchingTheScreenLeavesTheDisplayAlone) {
   SimMachine sim(started_in({bios::kText80, 80, 50, 0, 0, platform::kHiddenCursor}));
-  EXPECT_EQ(run_routine(sim, [] { console::end_program(); }), console::kExitOrderly);
+  EXPECT_EQ(run_routine(sim, [] { console::end_program(); }), platform::kExitOrderly);
   EXPECT_EQ(sim.display().status().cursor, platform::kHiddenCursor);
   EXPECT_EQ(sim.display().revision(), 0u);
 }
@@ -207,7 +207,7 @@ TEST(OutOfMemory, AtStartAStartUpFailureLaterOutOfStringSpace) {
   setup.out_of_memory_at_start = true;
   setup.break_checking = true;
   SimMachine at_start(setup);
-  EXPECT_EQ(run_quiz(at_start), console::kExitError);
+  EXPECT_EQ(run_quiz(at_start), platform::kExitError);
   EXPECT_EQ(at_start.output(), "\r\nOut of memory\r\n");
   EXPECT_EQ(at_start.display().revision(), 0u);
   EXPECT_TRUE(at_start.break_checking());
@@ -219,6 +219,6 @@ TEST(OutOfMemory, AtStartAStartUpFailureLaterOutOfStringSpace) {
               console::clear_screen();
               throw std::bad_alloc();
             }),
-            console::kExitError);
+            platform::kExitError);
   EXPECT_TRUE(later.output().starts_with("\r\nOut of string space in module quiz     at address ")) << later.output();
 }

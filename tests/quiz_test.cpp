@@ -152,7 +152,7 @@ TEST(Scoring, ConfirmingByArrowsCountsTheSame) {
 TEST(ResultWait, OtherKeysChangeNothingAndBEnds) {
   for (const char end : {'B', 'b'}) {
     QuizRun run(keys(" ") + same_answer_everywhere('1') + keys("x\r ") + std::vector<PcKey>{kEsc, key(end)});
-    EXPECT_EQ(run.status, console::kExitOrderly);
+    EXPECT_EQ(run.status, platform::kExitOrderly);
     EXPECT_EQ(run.row(2), score_row(3));
   }
 }
@@ -174,7 +174,7 @@ TEST(Esc, EndsTheProgramOnAnyQuestionWithoutTheResult) {
     std::vector<PcKey> typed = keys(" ");
     for (int n = 1; n < question; ++n) typed = typed + keys("\r");
     QuizRun run(typed + std::vector<PcKey>{kEsc, key('B')});
-    EXPECT_EQ(run.status, console::kExitOrderly) << question;
+    EXPECT_EQ(run.status, platform::kExitOrderly) << question;
     EXPECT_EQ(run.row(1), std::string(29, ' ') + "Kysymys " + std::to_string(question) + "  / 10");
   }
 }
@@ -194,7 +194,7 @@ TEST(RedirectedInput, KeysComeFromStandardInputAndItsEndEndsTheProgram) {
   setup.input = std::string(" 2\r") + std::string(1, '\0') + "\x03\xfe";
   setup.typed = {kEsc};  // the keyboard is not read
   QuizRun run({}, setup);
-  EXPECT_EQ(run.status, console::kExitOrderly);
+  EXPECT_EQ(run.status, platform::kExitOrderly);
   EXPECT_EQ(run.row(1), std::string(29, ' ') + "Kysymys 2  / 10");
   EXPECT_EQ(run.sim.display().status().mode, platform::bios_mode::kText80);  // given back
 }

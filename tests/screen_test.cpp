@@ -77,7 +77,7 @@ TEST(FitRule, TextThatDoesNotFitTheRestOfTheRowStartsOnTheNext) {
   for (const auto& c : cases) {
     Drawn drawn([&] {
       console::locate(5, c.column);
-      console::print_text("@" + repeated('x', c.length - 1), LineEnd::none);
+      console::print_text(std::string("@").append(repeated('x', c.length - 1)), LineEnd::none);
     });
     EXPECT_EQ(find_marker(drawn.display()), c.first_character) << "column " << c.column << ", length " << c.length;
   }
@@ -271,7 +271,7 @@ TEST(Errors, BadColoursRowsColumnsAndModesEndWithIllegalFunctionCall) {
       console::print_text("@", LineEnd::none);  // never reached
       console::end_program();
     });
-    EXPECT_EQ(status, console::kExitError) << c.name;
+    EXPECT_EQ(status, platform::kExitError) << c.name;
     EXPECT_TRUE(sim.output().starts_with("\r\nIllegal function call in module quiz     at address ")) << c.name;
     EXPECT_FALSE(find_marker(sim.display())) << c.name;
   }
@@ -285,6 +285,6 @@ TEST(Errors, TheLastValidColourAndCellAreAccepted) {
     console::locate(30, 80);
     console::print_text("@", LineEnd::none);
   });
-  EXPECT_EQ(drawn.status, console::kExitOrderly);
+  EXPECT_EQ(drawn.status, platform::kExitOrderly);
   EXPECT_EQ(cell_at(drawn.display(), 30, 80), (platform::Cell{'@', 15}));
 }

@@ -23,7 +23,7 @@ inline std::optional<int> run_routine(SimMachine& sim, const console::MainRoutin
   try {
     console::start_program(machine, routine);
   } catch (const platform::ProcessEnd& end) {
-    return end.status;
+    return end.status();
   } catch (const platform::sim::KeysExhausted&) {
   }
   return std::nullopt;

@@ -21,7 +21,7 @@ class NoKeyboard final : public Keyboard {
 
 class HeadlessBackend final : public Backend {
  public:
-  HeadlessBackend() : m_display(AdapterSetup{}), m_host(false, false) {}
+  HeadlessBackend() : m_display(AdapterSetup{}), m_host(posix::InputIs::redirected, posix::OutputIs::redirected) {}
   Machine machine() override { return {m_display, m_keyboard, m_host}; }
   const Display& display() const override { return m_display; }
 

@@ -5,10 +5,14 @@
 
 namespace platform::posix {
 
+// Whether standard input and standard output are the console of the display.
+enum class InputIs { console, redirected };
+enum class OutputIs { console, redirected };
+
 class PosixHost : public Host {
  public:
-  PosixHost(bool input_is_console, bool output_is_console)
-      : m_input_is_console(input_is_console), m_output_is_console(output_is_console) {}
+  PosixHost(InputIs input, OutputIs output)
+      : m_input_is_console(input == InputIs::console), m_output_is_console(output == OutputIs::console) {}
 
   std::vector<std::string> environment() const override;
   bool input_is_console() const override { return m_input_is_console; }

@@ -162,9 +162,11 @@ void Presenter::set_colour(const Display& display, std::uint8_t colour, std::str
   }
   if (!known) {
     // From a state not known: reset everything, then the canvas's black.
-    const std::string background = black_background_parameters(m_traits.depth);
-    parameters = "0" + (background.empty() ? "" : ";" + background) +
-                 (parameters.empty() ? "" : ";" + parameters);
+    std::string reset = "0";
+    for (const std::string& part : {black_background_parameters(m_traits.depth), parameters}) {
+      if (!part.empty()) reset.append(";").append(part);
+    }
+    parameters = std::move(reset);
   }
   if (!parameters.empty()) out += "\x1b[" + parameters + 'm';
   m_colour = colour;

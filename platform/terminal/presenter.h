@@ -88,7 +88,6 @@ class Presenter final : public DisplaySink {
 
   TerminalTraits m_traits;
   TerminalSize m_size;
-  bool m_want_canvas = false;
   bool m_on_canvas = false;
   bool m_full_redraw = false;
   std::string m_pending;  // noted by the sink, sent with the next frame

@@ -16,7 +16,6 @@ namespace platform::terminal {
 
 namespace {
 
-constexpr int kExitBySignal = 128;
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
 // The input modes of the program: every key reaches it as typed, and nothing
@@ -93,7 +92,7 @@ void Session::service() {
     if (events.termination == SIGHUP && ::poll(&terminal, 1, 0) == 1 && (terminal.revents & kGoneEvents)) {
       end_as_gone();
     }
-    throw ProcessEnd{kExitBySignal + events.termination};
+    throw Interrupted{ended_by_signal(events.termination)};
   }
   if (events.resumed) resume();
   if (events.resized) update_size();
@@ -154,7 +153,7 @@ void Session::discard_input() {
 void Session::end_as_gone() {
   m_gone = true;
   signals::set_terminal_gone();
-  throw ProcessEnd{kExitBySignal + SIGHUP};
+  throw Interrupted{{EndCause::display_gone}};
 }
 
 bool Session::write_all(std::string_view bytes) {

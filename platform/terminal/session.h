@@ -29,7 +29,7 @@ class Session {
   const Charset& charset() const { return m_charset; }
 
   // Acts on the signals that arrived, then shows what changed on the screen.
-  // Ends the process (ProcessEnd) on a termination signal or when the
+  // Ends the run (Interrupted) on a termination signal or when the
   // terminal is gone.
   void service();
 

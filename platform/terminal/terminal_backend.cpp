@@ -75,7 +75,8 @@ class TerminalKeyboard final : public Keyboard {
 class TerminalHost final : public posix::PosixHost {
  public:
   explicit TerminalHost(Session& session)
-      : PosixHost(is_controlling_terminal(STDIN_FILENO), is_controlling_terminal(STDOUT_FILENO)),
+      : PosixHost(is_controlling_terminal(STDIN_FILENO) ? posix::InputIs::console : posix::InputIs::redirected,
+                  is_controlling_terminal(STDOUT_FILENO) ? posix::OutputIs::console : posix::OutputIs::redirected),
         m_session(session) {}
 
   // The screen is shown before each wait for a byte that may be long in coming.

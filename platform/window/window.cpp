@@ -121,19 +121,16 @@ class WindowKeyboard final : public Keyboard {
  public:
   WindowKeyboard(Screen& screen, const Display& display) : m_screen(screen), m_display(display) {}
 
-  // Closing the window ends the program as an orderly end does.
+  // Closing the window ends the run, wherever the program waits.
   std::optional<PcKey> take_key() override {
     look_at_events();
-    if (m_close_requested) throw ProcessEnd{0};
+    if (m_close_requested) throw Interrupted{{EndCause::window_closed}};
     return next_key();
   }
 
-  // The close button answers a wait, as a key would.
   PcKey wait_key() override {
     for (;;) {
-      look_at_events();
-      if (m_close_requested) return PcKey{};
-      if (const auto key = next_key()) return *key;
+      if (const auto key = take_key()) return *key;
     }
   }
 
@@ -242,7 +239,8 @@ class WindowBackend final : public Backend {
  public:
   // The prompt after an error report is shown only where someone reads it.
   WindowBackend() : m_display(AdapterSetup{}), m_keyboard(m_screen, m_display),
-                    m_host(!input_is_redirected(), ::isatty(STDOUT_FILENO) == 1) {}
+                    m_host(input_is_redirected() ? posix::InputIs::redirected : posix::InputIs::console,
+                           ::isatty(STDOUT_FILENO) ? posix::OutputIs::console : posix::OutputIs::redirected) {}
 
   bool open(std::string& error) {
     // Only the drivers of the session are tried: others would complain of

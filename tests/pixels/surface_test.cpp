@@ -88,7 +88,7 @@ Surface rendered(const std::vector<Drawing>& drawings, ScrollAtTheEnd scroll = S
     }
     console::end_program();
   });
-  EXPECT_EQ(status, console::kExitOrderly);
+  EXPECT_EQ(status, platform::kExitOrderly);
   return platform::pixels::render(sim.display());
 }
 

@@ -1,0 +1,41 @@
+#include "platform/ending.h"
+
+#include <signal.h>
+
+#include <cstring>
+
+namespace platform {
+
+int exit_status(const Ending& ending) {
+  switch (ending.cause) {
+    case EndCause::orderly:
+    case EndCause::window_closed:
+      return kExitOrderly;
+    case EndCause::error_report:
+    case EndCause::input_error:
+      return kExitError;
+    case EndCause::signal:
+      return kExitBySignal + ending.number;
+    case EndCause::display_gone:
+      return kExitBySignal + SIGHUP;  // as the terminal's hang-up would
+    case EndCause::fatal_error:
+    case EndCause::unexpected:
+      return kExitFatal;
+  }
+  return kExitFatal;
+}
+
+std::string end_message(const Ending& ending) {
+  switch (ending.cause) {
+    case EndCause::display_gone:
+      return "the display went away";
+    case EndCause::input_error:
+      return std::string("cannot read standard input: ") + std::strerror(ending.number);
+    case EndCause::unexpected:
+      return "unexpected failure";
+    default:
+      return {};
+  }
+}
+
+}  // namespace platform
