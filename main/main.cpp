@@ -44,13 +44,15 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
     case app::DisplayChoice::automatic:
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
-      if (platform::terminal::has_controlling_terminal()) return platform::terminal::make_terminal_backend(error);
+      if (platform::terminal::has_controlling_terminal()) {
+        return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+      }
       if (platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::terminal:
-      return platform::terminal::make_terminal_backend(error);
+      return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
     case app::DisplayChoice::window:
       return platform::window::make_window_backend(error);
   }

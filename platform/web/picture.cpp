@@ -12,10 +12,10 @@ using pixels::kWidth;
 
 constexpr std::size_t kColumns = kGraphicsColumns;
 constexpr std::size_t kRows = kGraphicsRows;
-constexpr pixels::Rgb8 kOutputInk{170, 170, 170};  // the light grey of console text
-constexpr pixels::Rgb8 kOutputPaper{0, 0, 0};
+constexpr Rgb8 kOutputInk{170, 170, 170};  // the light grey of console text
+constexpr Rgb8 kOutputPaper{0, 0, 0};
 
-void put(Rgba& rgba, int x, int y, pixels::Rgb8 colour) {
+void put(Rgba& rgba, int x, int y, Rgb8 colour) {
   auto* pixel = &rgba[static_cast<std::size_t>((y * kWidth + x) * 4)];
   pixel[0] = colour.r;
   pixel[1] = colour.g;

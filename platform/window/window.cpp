@@ -54,7 +54,7 @@ class Screen {
     SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (!m_renderer) return failed(error);
-    // Whole-number scales only, centred on black: every picture pixel is a
+    // Whole-number scales only, centred on the border: every picture pixel is a
     // square of equal screen pixels, however the window is sized.
     if (SDL_RenderSetLogicalSize(m_renderer, kWidth, kHeight) != 0) return failed(error);
     SDL_RenderSetIntegerScale(m_renderer, SDL_TRUE);
@@ -68,7 +68,7 @@ class Screen {
   // the window lost its picture.
   void show(const Display& display) {
     if (m_shown && m_shown_revision == display.revision() && !m_damaged) return;
-    draw(pixels::render(display));
+    draw(pixels::render(display), display.border_colour());
     m_shown = true;
     m_shown_revision = display.revision();
     m_damaged = false;
@@ -88,7 +88,7 @@ class Screen {
     return false;
   }
 
-  void draw(const pixels::Surface& surface) {
+  void draw(const pixels::Surface& surface, Rgb8 border) {
     void* memory;
     int pitch;
     if (SDL_LockTexture(m_texture, nullptr, &memory, &pitch) != 0) return;
@@ -100,7 +100,7 @@ class Screen {
       }
     }
     SDL_UnlockTexture(m_texture);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);  // the border is black
+    SDL_SetRenderDrawColor(m_renderer, border.r, border.g, border.b, 255);
     SDL_RenderClear(m_renderer);
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
     SDL_RenderPresent(m_renderer);
