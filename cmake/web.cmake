@@ -6,6 +6,10 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
 # The test framework, built from Debian's sources for this target.
 set(QUIZ_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian's googletest package)")
 if(NOT EXISTS ${QUIZ_GTEST_SOURCES}/CMakeLists.txt)

@@ -47,7 +47,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       if (platform::terminal::has_controlling_terminal()) {
         return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
       }
-      if (platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
+      if (platform::window::is_built() && platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();

@@ -1,4 +1,4 @@
-#include "platform/window/window.h"
+#include "platform/window/module.h"
 
 #include <SDL.h>
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string_view>
 
 #include "platform/pixels/surface.h"
@@ -275,16 +276,10 @@ class WindowBackend final : public Backend {
 
 }  // namespace
 
-bool has_graphical_session() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
-
-std::unique_ptr<Backend> make_window_backend(std::string& error) {
-  if (!has_graphical_session()) {
-    error = "no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set";
-    return nullptr;
-  }
-  auto backend = std::make_unique<WindowBackend>();
-  if (!backend->open(error)) return nullptr;
-  return backend;
-}
-
 }  // namespace platform::window
+
+platform::Backend* quiz_open_window(std::string& error) {
+  auto backend = std::make_unique<platform::window::WindowBackend>();
+  if (!backend->open(error)) return nullptr;
+  return backend.release();
+}
