@@ -24,7 +24,8 @@ timeout 10 "$quiz" --display=headless < /dev/null || fail "empty input: status $
 
 # The dump: 30 rows of characters, an empty line, 30 rows of colour digits.
 printf ' 2\r\r' | "$quiz" --display=headless --screen-dump "$work/dump.txt"
-[ $? -eq 0 ] || fail "dump run: status $?"
+status=$?
+[ "$status" -eq 0 ] || fail "dump run: status $status"
 [ "$(wc -l < "$work/dump.txt")" -eq 61 ] || fail "dump has $(wc -l < "$work/dump.txt") lines"
 [ "$(sed -n 1p "$work/dump.txt")" = "$(printf '%29s%-51s' '' 'Kysymys 3  / 10')" ] || fail "dump row 1: $(sed -n 1p "$work/dump.txt")"
 sed -n 31p "$work/dump.txt" | grep -qx '' || fail "dump line 31 is not empty"
