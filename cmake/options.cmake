@@ -1,7 +1,40 @@
-# Settings that every target of the project gets.
+# The project's build options, all in one place, and the settings that every
+# target gets.
+
+option(QUIZ_WERROR "Treat compiler warnings as errors (on in the presets and CI)" OFF)
+option(QUIZ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QUIZ_WINDOW "Build the window display (SDL2), a module loaded only when it is chosen" ON)
+set(QUIZ_FONT_DIR /usr/share/consolefonts CACHE PATH
+    "Folder of the VGA16 console fonts the glyphs are converted from (Debian's console-setup-linux)")
+# CTest's standard switch: off, the program is built with only what it needs
+# to run, and none of the test and benchmark frameworks.
+option(BUILD_TESTING "Build the tests and the benchmarks" ON)
+option(QUIZ_FUZZ "Build the key decoder's fuzzer (clang)" OFF)
+option(QUIZ_EXHAUSTIVE "Register the exhaustive number format check as a test" OFF)
+
+if(BUILD_TESTING)
+  enable_testing()
+endif()
+
+set(quiz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+
 function(quiz_set_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  if(QUIZ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(QUIZ_SANITIZE)
+    target_compile_options(${target} PRIVATE ${quiz_sanitizers} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE ${quiz_sanitizers})
+  endif()
+  # No path of the machine it was built on stays in the program: file names in
+  # debug information and in error reports are relative to the source tree
+  # (generated files to the build tree). The build tree may lie inside the
+  # source tree, so its map comes second and, being longer, wins.
+  target_compile_options(${target} PRIVATE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()

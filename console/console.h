@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 
+#include "console/source_location.h"
 #include "console/text.h"
 #include "platform/machine.h"
 
@@ -25,9 +25,9 @@ inline constexpr int kGraphicsMode = 12;
 
 // Raise error 5 when they cannot be carried out; the report names the
 // caller's line.
-void set_screen_mode(int mode, std::source_location where = std::source_location::current());
-void set_color(int colour, std::source_location where = std::source_location::current());
-void locate(int row, int column, std::source_location where = std::source_location::current());
+void set_screen_mode(int mode, SourceLocation where = SourceLocation::current());
+void set_color(int colour, SourceLocation where = SourceLocation::current());
+void locate(int row, int column, SourceLocation where = SourceLocation::current());
 void clear_screen();
 void print_text(const Text& text, LineEnd line_end);
 
@@ -82,7 +82,7 @@ Text error_message(ErrorNumber number);
 
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_error(ErrorNumber number,
-                                 std::source_location where = std::source_location::current());
+                                 SourceLocation where = SourceLocation::current());
 
 enum class FatalCode { stack_overflow, floating_point_not_loaded, integer_divide_by_zero };
 [[noreturn]] void end_with_fatal_error(FatalCode code);

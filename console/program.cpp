@@ -155,7 +155,7 @@ enum class Prompt { allowed, never };
 
 // Stable from run to run for the same call site: the file's name hashed into
 // the segment, the line as the offset.
-std::string location_of(const std::source_location& where) {
+std::string location_of(const SourceLocation& where) {
   std::string_view file = where.file_name();
   if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;  // FNV-1a
@@ -227,7 +227,7 @@ void end_program() {
   finish({platform::EndCause::orderly}, Prompt::allowed);
 }
 
-void end_with_error(ErrorNumber number, std::source_location where) {
+void end_with_error(ErrorNumber number, SourceLocation where) {
   error_number = static_cast<int>(number);
   write_output(kLineEnd);
   write_output(error_message(number));

@@ -145,7 +145,7 @@ void internal::screen_given_back(const StartState& start) {
   screen.used = true;
 }
 
-void set_screen_mode(int mode, std::source_location where) {
+void set_screen_mode(int mode, SourceLocation where) {
   if (mode != kGraphicsMode) end_with_error(ErrorNumber::illegal_function_call, where);
   if (screen.in_graphics_mode) return;
   if (!display().can_show_mode12()) end_with_error(ErrorNumber::illegal_function_call, where);
@@ -166,12 +166,12 @@ void set_screen_mode(int mode, std::source_location where) {
 
 void clear_screen() { blank_screen(); }
 
-void set_color(int colour, std::source_location where) {
+void set_color(int colour, SourceLocation where) {
   if (colour < 0 || colour > 15) end_with_error(ErrorNumber::illegal_function_call, where);
   screen.foreground = colour;
 }
 
-void locate(int row, int column, std::source_location where) {
+void locate(int row, int column, SourceLocation where) {
   if (row < 1 || row > screen.rows || column < 1 || column > screen.columns) {
     end_with_error(ErrorNumber::illegal_function_call, where);
   }

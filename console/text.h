@@ -53,15 +53,18 @@ struct Cp437Literal {
     }
     return out;
   }();
+  static constexpr std::string_view view{bytes.data(), size};
 };
 
 }  // namespace detail
 
 // "Tämä"_cp437: a text written in UTF-8 in the source, as its code page 437
-// bytes, converted when the program is compiled.
+// bytes, converted when the program is compiled. A reference to a stored view
+// rather than a new one: clang 14 crashes printing the literal's temporary
+// when it tries a std::string made from it as a constant.
 template <detail::Utf8Source S>
-constexpr std::string_view operator""_cp437() {
-  return {detail::Cp437Literal<S>::bytes.data(), detail::Cp437Literal<S>::size};
+constexpr const std::string_view& operator""_cp437() {
+  return detail::Cp437Literal<S>::view;
 }
 
 }  // namespace console

@@ -1,4 +1,5 @@
 // The program's entry: reads the options, picks the display, runs the quiz.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,16 +22,26 @@
 
 namespace {
 
-constexpr char kVersion[] = "quiz 1.0.0\n";
+// The name the program was started by, for its messages.
+std::string program = "quiz";
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "quiz: %s\n%s", message.c_str(), app::kUsage);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), message.c_str(),
+               program.c_str());
   return platform::kExitUsage;
 }
 
 int cannot_write(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "quiz: cannot write '%s': %s\n", path.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: cannot write '%s': %s\n", program.c_str(), path.c_str(), reason.c_str());
   return platform::kExitUsage;
+}
+
+// --help and --version: a text that cannot be written whole (a full disk, a
+// closed pipe) is a failure, as GNU programs report it.
+int tell(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: write error: %s\n", program.c_str(), std::strerror(errno));
+  return platform::kExitError;
 }
 
 // The graphics screen as it stood when the display was given back.
@@ -47,13 +58,15 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
     case app::DisplayChoice::automatic:
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
-      if (platform::terminal::has_controlling_terminal()) return platform::terminal::make_terminal_backend(error);
-      if (platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
+      if (platform::terminal::has_controlling_terminal()) {
+        return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+      }
+      if (platform::window::is_built() && platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::terminal:
-      return platform::terminal::make_terminal_backend(error);
+      return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
     case app::DisplayChoice::window:
       return platform::window::make_window_backend(error);
   }
@@ -79,17 +92,19 @@ platform::Ending run_quiz_on(platform::Backend& backend, std::string& detail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  program = app::program_name(argc > 0 ? argv[0] : nullptr);
+  const auto parsed = app::parse_options(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (const auto* error = std::get_if<app::UsageError>(&parsed)) return usage_error(error->message);
   const auto& options = std::get<app::Options>(parsed);
-  if (options.help) {
-    std::fputs(app::kUsage, stdout);
-    return 0;
+  switch (options.request) {
+    case app::Request::help:
+      return tell(app::help_text(program));
+    case app::Request::version:
+      return tell(app::version_text(program));
+    case app::Request::play:
+      break;
   }
-  if (options.version) {
-    std::fputs(kVersion, stdout);
-    return 0;
-  }
+  if (const auto error = app::check_output_files(options)) return usage_error(error->message);
 
   // Before anything is taken over: from here on, whatever signal ends the
   // process finds every end step to run.
@@ -106,7 +121,7 @@ int main(int argc, char** argv) {
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
-    std::fprintf(stderr, "quiz: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return platform::kExitUsage;
   }
 
@@ -121,7 +136,7 @@ int main(int argc, char** argv) {
 
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "quiz: %s%s%s\n", message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::fprintf(stderr, "%s: %s%s%s\n", program.c_str(), message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);

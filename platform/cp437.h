@@ -9,8 +9,8 @@
 
 namespace platform {
 
-// Byte 0 and byte 255 show no ink; 0 is given as a space, 255 as the no-break
-// space the code page puts there.
+// Byte 0, which has no character of its own, is given as a space; 255 is the
+// no-break space the code page puts there.
 inline constexpr std::array<char32_t, 256> kCp437Unicode = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -39,6 +39,14 @@ inline constexpr std::array<char32_t, 256> kCp437Unicode = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+
+// The bytes whose glyph shows no ink, whatever a font puts under their
+// characters: the NUL, the space and the no-break space.
+constexpr bool shows_no_ink(std::uint8_t byte) { return byte == 0x00 || byte == 0x20 || byte == 0xFF; }
+
+// The bytes 128 to 255 of a single-byte character set (a locale's), each as
+// the code page 437 byte of its character; none where code page 437 lacks it.
+using SingleByteTable = std::array<std::optional<std::uint8_t>, 128>;
 
 // The byte a typed character becomes: ASCII stands for itself (the glyphs of
 // the control bytes are not typed: a typed heart is no Ctrl+C), any other

@@ -64,6 +64,13 @@ void Display::set_palette_register(int index, Rgb6 colour) {
   changed();
 }
 
+void Display::set_border(int colour_index) {
+  assert(colour_index >= 0 && colour_index < static_cast<int>(m_palette.size()));
+  if (m_border == colour_index) return;
+  m_border = colour_index;
+  changed();
+}
+
 void Display::write_cell(int row, int column, std::uint8_t byte, std::uint8_t colour) {
   assert(row >= 1 && row <= m_status.rows && column >= 1 && column <= m_status.columns);
   Cell& target = cells()[(row - 1) * m_status.columns + (column - 1)];

@@ -17,7 +17,6 @@ namespace platform {
 namespace bios_mode {
 inline constexpr int kText40Mono = 0x00;
 inline constexpr int kText40 = 0x01;
-inline constexpr int kText80Mono = 0x02;
 inline constexpr int kText80 = 0x03;
 inline constexpr int kMonochrome = 0x07;  // the 80 x 25 monochrome adapter
 inline constexpr int kVga11 = 0x11;       // 640 x 480, 2 colours
@@ -25,6 +24,8 @@ inline constexpr int kVga12 = 0x12;       // 640 x 480, 16 colours
 inline constexpr int kVga13 = 0x13;       // 320 x 200, 256 colours
 }  // namespace bios_mode
 
+// The colour and grey text modes of 40 and 80 columns (0 to 3), and the
+// monochrome adapter's.
 bool is_text_mode(int mode);
 
 // The cursor's first and last scan line inside its cell. A first line with
@@ -69,6 +70,19 @@ struct Rgb6 {
   bool operator==(const Rgb6&) const = default;
 };
 
+// A colour as screens and image files take it: 8 bits per component.
+struct Rgb8 {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb8&) const = default;
+};
+
+// The 8-bit colour of a colour register: each component scaled from 0-63 to
+// 0-255 (42 -> 170, 63 -> 255).
+constexpr Rgb8 to_rgb8(Rgb6 colour) {
+  constexpr auto scaled = [](std::uint8_t six_bit) { return static_cast<std::uint8_t>(six_bit * 255 / 63); };
+  return {scaled(colour.r), scaled(colour.g), scaled(colour.b)};
+}
+
 // The graphics screen as 80 x 30 cells, row-major, row 1 first.
 inline constexpr int kGraphicsColumns = 80;
 inline constexpr int kGraphicsRows = 30;
@@ -104,7 +118,8 @@ class Display {
   void set_pages(int active, int visible);
   void set_cursor_shape(CursorShape shape);
   void set_palette_register(int index, Rgb6 colour);
-  void set_border(int colour_index) { m_border = colour_index; }
+  // The colour shown around the picture, a colour index.
+  void set_border(int colour_index);
 
   // Cell operations on the screen of the mode in force; rows and columns
   // from 1.
@@ -120,7 +135,8 @@ class Display {
   // last one it showed after another mode was set.
   const GraphicsCells& graphics() const { return m_graphics; }
   const Palette& palette() const { return m_palette; }
-  int border() const { return m_border; }
+  // The colour around the picture, through its colour register.
+  Rgb8 border_colour() const { return to_rgb8(m_palette.at(static_cast<std::size_t>(m_border))); }
 
   // Grows on every change a viewer could see; a presenter whose copy has the
   // same revision has nothing to do.
@@ -141,10 +157,5 @@ class Display {
   std::uint64_t m_revision = 0;
   DisplaySink* m_sink = nullptr;
 };
-
-// The 8-bit value of a 6-bit colour register component (42 -> 170, 63 -> 255).
-constexpr std::uint8_t to_8bit(std::uint8_t six_bit) {
-  return static_cast<std::uint8_t>(six_bit * 255 / 63);
-}
 
 }  // namespace platform

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kLightGreen = 10;
 constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
 
 constexpr std::string_view kIntro[] = {
     " No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen"_cp437,
@@ -104,7 +103,7 @@ void draw_question() {
 
 void draw_answers() {
   for (int n = 1; n <= 5; ++n) {
-    console::set_color(quiz_state.highlight == static_cast<Number>(n) ? kYellow : kLightRed);
+    console::set_color(quiz_state.highlight == static_cast<Number>(n) ? kHighlightColour : kLightRed);
     console::locate(5 + n, 10);
     print(kAnswerPrefixes[n - 1], LineEnd::none);
     console::print_text(quiz_state.answers[static_cast<std::size_t>(n - 1)], LineEnd::yes);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -25,6 +26,9 @@ struct QuizState {
   Number score = 0;
 };
 extern QuizState quiz_state;
+
+// The colour of the highlighted answer: yellow.
+inline constexpr std::uint8_t kHighlightColour = 14;
 
 struct Question {
   std::string_view line1;

@@ -109,6 +109,8 @@ TEST(AnswerMenu, KeysMoveTheHighlightWithWrapAround) {
       {"down twice", {kDown, kDown}, 3},
       {"keys without a meaning change nothing",
        keys("2qQbB0678 x") + std::vector<PcKey>{kTab, kLeft, kF1, platform::character_key(8, 0x0E)}, 2},
+      // The arrows' texts are two bytes: the one-byte texts of their last byte are no arrows.
+      {"one-byte P and H", keys("PPpH"), 1},
   };
   for (const auto& c : cases) {
     QuizRun run(keys(" ") + c.typed);
@@ -191,7 +193,8 @@ TEST(Keys, CtrlBreakIsSkippedAndAnUnlistedExtendedKeyIsDropped) {
 
 TEST(RedirectedInput, KeysComeFromStandardInputAndItsEndEndsTheProgram) {
   SimSetup setup;
-  setup.input = std::string(" 2\r") + std::string(1, '\0') + "\x03\xfe";
+  // Bytes 0, 3 and 254 are keys like any other: the program goes on past them.
+  setup.input = std::string(" ") + '\0' + "\x03" "\xfe" "2\r";
   setup.typed = {kEsc};  // the keyboard is not read
   QuizRun run({}, setup);
   EXPECT_EQ(run.status, platform::kExitOrderly);

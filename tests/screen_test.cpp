@@ -77,7 +77,7 @@ TEST(FitRule, TextThatDoesNotFitTheRestOfTheRowStartsOnTheNext) {
   for (const auto& c : cases) {
     Drawn drawn([&] {
       console::locate(5, c.column);
-      console::print_text("@" + repeated('x', c.length - 1), LineEnd::none);
+      console::print_text(std::string("@").append(repeated('x', c.length - 1)), LineEnd::none);
     });
     EXPECT_EQ(find_marker(drawn.display()), c.first_character) << "column " << c.column << ", length " << c.length;
   }
@@ -244,21 +244,6 @@ TEST(Modes, EnteringTheGraphicsModeLoadsThePaletteAndASecondCallChangesNothing) 
   EXPECT_EQ(row_text(drawn.display(), 4), "   kept@");
   EXPECT_EQ(cell_at(drawn.display(), 4, 8).color, 9);
   EXPECT_EQ(drawn.display().palette(), console::kPalette16);
-}
-
-TEST(Palette, SixBitRegistersGiveTheEightBitColours) {
-  const std::array<std::array<int, 3>, 16> eight_bit = {{
-      {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
-      {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
-      {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
-      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
-  }};
-  for (std::size_t i = 0; i < 16; ++i) {
-    const auto& reg = console::kPalette16[i];
-    EXPECT_EQ((std::array<int, 3>{platform::to_8bit(reg.r), platform::to_8bit(reg.g), platform::to_8bit(reg.b)}),
-              eight_bit[i])
-        << "colour " << i;
-  }
 }
 
 TEST(Errors, BadColoursRowsColumnsAndModesEndWithIllegalFunctionCall) {

@@ -28,10 +28,6 @@ namespace {
 constexpr int kGlyphHeight = 16;
 using Glyph = std::array<std::uint8_t, kGlyphHeight>;
 
-// Bytes that show no ink whatever a font puts under their characters: the
-// NUL, the space and the no-break space.
-constexpr std::uint8_t kBlankBytes[] = {0x00, 0x20, 0xFF};
-
 // Characters that the fonts draw only under a close relative: the code page's
 // pointers are the solid triangles of the same shape.
 struct StandIn {
@@ -112,9 +108,7 @@ std::optional<Glyph> find_glyph(const std::vector<Font>& fonts, char32_t c) {
 }
 
 Glyph glyph_of_byte(const std::vector<Font>& fonts, int byte) {
-  for (const auto blank : kBlankBytes) {
-    if (byte == blank) return Glyph{};
-  }
+  if (platform::shows_no_ink(static_cast<std::uint8_t>(byte))) return Glyph{};
   const char32_t c = platform::kCp437Unicode[static_cast<std::size_t>(byte)];
   if (auto glyph = find_glyph(fonts, c)) return *glyph;
   for (const auto& stand_in : kStandIns) {

@@ -15,38 +15,52 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 
-// CSI [1;m] letter: the cursor and a few other keys.
+// A final letter after CSI [1;m] or SS3 [m]: the cursor and a few other
+// keys, one column per introducer.
+struct LetterMeaning {
+  Key key;
+  Modifiers implied;  // what the sequence itself means (urxvt's Shift and Ctrl)
+};
 struct LetterKey {
   std::uint8_t final_byte;
-  Key key;
-  bool shift;  // the sequence itself means Shift
+  std::optional<LetterMeaning> csi, ss3;
 };
-constexpr LetterKey kCsiLetterKeys[] = {
-    // xterm normal cursor mode, VTE, konsole, urxvt, the Linux console, tmux
-    // and screen; with the modifier parameter in the xterm family.
-    {'A', Key::up, false},
-    {'B', Key::down, false},
-    {'C', Key::right, false},
-    {'D', Key::left, false},
-    // xterm, VTE and konsole in normal cursor mode.
-    {'H', Key::home, false},
-    {'F', Key::end, false},
-    // The keypad's 5 with Num Lock off: xterm and VTE (E), the Linux console (G).
-    {'E', Key::keypad_centre, false},
-    {'G', Key::keypad_centre, false},
-    // F1 to F4 with a modifier parameter: xterm, VTE, tmux.
-    {'P', Key::f1, false},
-    {'Q', Key::f2, false},
-    {'R', Key::f3, false},
-    {'S', Key::f4, false},
+constexpr LetterMeaning plain(Key key) { return {key, {}}; }
+constexpr LetterMeaning shifted(Key key) { return {key, {.shift = true}}; }
+constexpr LetterMeaning with_ctrl(Key key) { return {key, {.ctrl = true}}; }
+constexpr LetterKey kLetterKeys[] = {
+    // The arrows. CSI: normal cursor mode in xterm, VTE, konsole, urxvt, the
+    // Linux console, tmux and screen, with the modifier parameter in the
+    // xterm family. SS3: application cursor mode in xterm, VTE, konsole, tmux
+    // and screen.
+    {'A', plain(Key::up), plain(Key::up)},
+    {'B', plain(Key::down), plain(Key::down)},
+    {'C', plain(Key::right), plain(Key::right)},
+    {'D', plain(Key::left), plain(Key::left)},
+    // Home and End in either cursor mode: xterm, VTE and konsole.
+    {'H', plain(Key::home), plain(Key::home)},
+    {'F', plain(Key::end), plain(Key::end)},
+    // The keypad's 5 with Num Lock off: xterm and VTE (CSI E), the Linux
+    // console (CSI G), xterm in application keypad mode (SS3 E).
+    {'E', plain(Key::keypad_centre), plain(Key::keypad_centre)},
+    {'G', plain(Key::keypad_centre), std::nullopt},
+    // F1 to F4. CSI with a modifier parameter: xterm, VTE, tmux. SS3: xterm,
+    // VTE, konsole, tmux, screen; konsole puts a modifier between (SS3 2 P
+    // is Shift+F1).
+    {'P', plain(Key::f1), plain(Key::f1)},
+    {'Q', plain(Key::f2), plain(Key::f2)},
+    {'R', plain(Key::f3), plain(Key::f3)},
+    {'S', plain(Key::f4), plain(Key::f4)},
     // Back tab: xterm, VTE, konsole, urxvt, tmux, screen, and the Linux
     // console's second entry for it.
-    {'Z', Key::tab, true},
-    // urxvt: Shift+arrows.
-    {'a', Key::up, true},
-    {'b', Key::down, true},
-    {'c', Key::right, true},
-    {'d', Key::left, true},
+    {'Z', shifted(Key::tab), std::nullopt},
+    // Keypad Enter in application keypad mode.
+    {'M', std::nullopt, plain(Key::enter)},
+    // urxvt: Shift+arrows after CSI, Ctrl+arrows after SS3.
+    {'a', shifted(Key::up), with_ctrl(Key::up)},
+    {'b', shifted(Key::down), with_ctrl(Key::down)},
+    {'c', shifted(Key::right), with_ctrl(Key::right)},
+    {'d', shifted(Key::left), with_ctrl(Key::left)},
 };
 
 // CSI n [;m] ~, and urxvt's CSI n $, CSI n ^, CSI n @.
@@ -105,38 +119,6 @@ constexpr ModifierFinal kUrxvtModifierFinals[] = {
     {'$', {.shift = true}},
     {'^', {.ctrl = true}},
     {'@', {.shift = true, .ctrl = true}},
-};
-
-// SS3 [m] letter.
-struct Ss3Key {
-  std::uint8_t final_byte;
-  Key key;
-  bool ctrl;  // the sequence itself means Ctrl
-};
-constexpr Ss3Key kSs3Keys[] = {
-    // Application cursor mode: xterm, VTE, konsole, tmux, screen.
-    {'A', Key::up, false},
-    {'B', Key::down, false},
-    {'C', Key::right, false},
-    {'D', Key::left, false},
-    // Application cursor mode: xterm, VTE, konsole.
-    {'H', Key::home, false},
-    {'F', Key::end, false},
-    // xterm's keypad 5 in application keypad mode.
-    {'E', Key::keypad_centre, false},
-    // F1 to F4: xterm, VTE, konsole, tmux, screen; konsole puts a modifier
-    // between (SS3 2 P is Shift+F1).
-    {'P', Key::f1, false},
-    {'Q', Key::f2, false},
-    {'R', Key::f3, false},
-    {'S', Key::f4, false},
-    // Keypad Enter in application keypad mode.
-    {'M', Key::enter, false},
-    // urxvt: Ctrl+arrows.
-    {'a', Key::up, true},
-    {'b', Key::down, true},
-    {'c', Key::right, true},
-    {'d', Key::left, true},
 };
 
 // The application keypad's other keys (xterm, urxvt, tmux, screen): the
@@ -336,11 +318,12 @@ void TerminalDecoder::finish_csi(std::uint8_t final_byte) {
   const bool first_is_default = m_parameter_count == 0 || m_parameters[0] <= 1;
   std::optional<Key> key;
   std::optional<Modifiers> modifiers;
-  if (const auto* letter = find_row(kCsiLetterKeys, &LetterKey::final_byte, final_byte)) {
+  const auto* letter = find_row(kLetterKeys, &LetterKey::final_byte, final_byte);
+  if (letter && letter->csi) {
     if (!first_is_default) return;
-    key = letter->key;
+    key = letter->csi->key;
     modifiers = parameter_modifiers(1);
-    if (modifiers) modifiers->shift = modifiers->shift || letter->shift;
+    if (modifiers) modifiers = combined(*modifiers, letter->csi->implied);
   } else if (const auto* final_row = find_row(kUrxvtModifierFinals, &ModifierFinal::final_byte, final_byte)) {
     const std::uint16_t number = m_parameter_count == 0 ? 1 : m_parameters[0];
     const auto* numbered = find_row(kNumberedKeys, &NumberedKey::number, number);
@@ -362,9 +345,8 @@ void TerminalDecoder::finish_ss3(std::uint8_t final_byte) {
   auto modifiers = parameter_modifiers(0);
   if (!modifiers) return;
   modifiers->alt = modifiers->alt || m_alt;
-  if (const auto* ss3_key = find_row(kSs3Keys, &Ss3Key::final_byte, final_byte)) {
-    modifiers->ctrl = modifiers->ctrl || ss3_key->ctrl;
-    return emit(pc_key(ss3_key->key, *modifiers));
+  if (const auto* letter = find_row(kLetterKeys, &LetterKey::final_byte, final_byte); letter && letter->ss3) {
+    return emit(pc_key(letter->ss3->key, combined(*modifiers, letter->ss3->implied)));
   }
   if (const auto* keypad = find_row(kSs3Characters, &Ss3Character::final_byte, final_byte)) {
     emit_character(static_cast<std::uint8_t>(keypad->character), *modifiers);
@@ -438,12 +420,11 @@ void TerminalDecoder::emit_character(std::uint8_t cp437_byte, Modifiers modifier
 }
 
 std::chrono::milliseconds esc_delay_from_environment(const char* value) {
-  constexpr std::chrono::milliseconds kDefault{25};
-  if (!value) return kDefault;
+  if (!value) return kDefaultEscDelay;
   const char* end = value + std::strlen(value);
   int milliseconds = 0;
   const auto [stop, error] = std::from_chars(value, end, milliseconds);
-  if (error != std::errc{} || stop != end || stop == value || milliseconds < 0) return kDefault;
+  if (error != std::errc{} || stop != end || stop == value || milliseconds < 0) return kDefaultEscDelay;
   return std::chrono::milliseconds{milliseconds};
 }
 

@@ -10,29 +10,28 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/keys/pc_keys.h"
 
 namespace platform::keys {
 
-// The bytes 128 to 255 of a single-byte locale, each as the code page 437
-// byte of its character; none where code page 437 lacks it.
-using SingleByteCharset = std::array<std::optional<std::uint8_t>, 128>;
+// How long a lone Esc waits, unless ESCDELAY says otherwise, for a byte that
+// would make it the start of a sequence.
+inline constexpr std::chrono::milliseconds kDefaultEscDelay{25};
 
 class TerminalDecoder {
  public:
   using Clock = std::chrono::steady_clock;
 
   struct Settings {
-    // How long a lone Esc waits for a byte that would make it the start of a
-    // sequence.
-    std::chrono::milliseconds esc_delay{25};
+    std::chrono::milliseconds esc_delay = kDefaultEscDelay;
     // How long a sequence whose introducer (ESC [ or ESC O) has come, or a
     // UTF-8 character whose first byte has come, waits for its tail before
     // it is dropped.
     std::chrono::milliseconds sequence_timeout{400};
     // The locale's character set: none for UTF-8.
-    std::optional<SingleByteCharset> single_byte_charset;
+    std::optional<SingleByteTable> single_byte_charset;
   };
 
   explicit TerminalDecoder(Settings settings);
@@ -90,7 +89,8 @@ class TerminalDecoder {
 };
 
 // The lone-Esc delay that the ESCDELAY environment value asks for, in
-// milliseconds; 25 ms when it is unset or not a whole non-negative number.
+// milliseconds; kDefaultEscDelay when it is unset or not a whole non-negative
+// number.
 std::chrono::milliseconds esc_delay_from_environment(const char* value);
 
 }  // namespace platform::keys

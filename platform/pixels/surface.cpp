@@ -29,7 +29,7 @@ void draw_cell(Surface& surface, int row, int column, Cell cell) {
 Colours colours_of(const Palette& palette) {
   Colours colours;
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = {to_8bit(palette[i].r), to_8bit(palette[i].g), to_8bit(palette[i].b)};
+    colours[i] = to_rgb8(palette[i]);
   }
   return colours;
 }

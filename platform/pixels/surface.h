@@ -13,10 +13,6 @@ namespace platform::pixels {
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
 
-struct Rgb8 {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb8&) const = default;
-};
 using Colours = std::array<Rgb8, 16>;
 
 struct Surface {

@@ -42,8 +42,6 @@ std::string rgb_parameters(int selector, Rgb8 colour) {
 
 }  // namespace
 
-Rgb8 to_rgb8(Rgb6 colour) { return {to_8bit(colour.r), to_8bit(colour.g), to_8bit(colour.b)}; }
-
 int nearest_256(Rgb8 colour) {
   int best = 16;
   int best_distance = std::numeric_limits<int>::max();

@@ -17,13 +17,6 @@ enum class ColourDepth {
   direct,     // 24-bit colour
 };
 
-struct Rgb8 {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb8&) const = default;
-};
-
-Rgb8 to_rgb8(Rgb6 colour);
-
 // The entry of the 256-colour palette nearest to a colour. Only the 6 x 6 x 6
 // cube and the grey ramp (16 to 255) are candidates: entries 0 to 15 are the
 // terminal theme's own and may show anything.

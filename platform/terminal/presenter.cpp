@@ -2,18 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace platform::terminal {
 
 namespace {
 
 // A look whose glyph shows no ink: any colour shows it the same way.
 constexpr std::uint8_t kAnyColour = 0xFF;
-constexpr std::uint8_t kHighlight = 14;  // the yellow of the highlighted answer
+// Without colours a look's colour only tells the highlight from the rest.
+constexpr std::uint8_t kPlain = 0;
+constexpr std::uint8_t kReversed = 1;
 // Up to this many unchanged cells are written again rather than moved past:
 // a cursor move costs more.
 constexpr int kLongestRewrittenGap = 4;
-
-bool shows_no_ink(std::uint8_t byte) { return byte == 0 || byte == ' ' || byte == 0xFF; }
 
 // xterm's request to resize the window, in rows and columns.
 constexpr char kResizeRequest[] = "\x1b[8;30;80t";
@@ -88,9 +90,8 @@ Presenter::Look Presenter::look_of(Cell cell) const {
   if (m_traits.depth == ColourDepth::none) {
     // Without colours only the highlight is told apart, and a highlighted
     // blank shows as a reversed one.
-    const bool highlighted = cell.color == kHighlight;
-    return {shows_no_ink(cell.byte) ? std::uint8_t{' '} : cell.byte,
-            highlighted ? kHighlight : std::uint8_t{0}};
+    const bool highlighted = cell.color == m_traits.highlight;
+    return {shows_no_ink(cell.byte) ? std::uint8_t{' '} : cell.byte, highlighted ? kReversed : kPlain};
   }
   if (shows_no_ink(cell.byte)) return {' ', kAnyColour};
   return {cell.byte, static_cast<std::uint8_t>(cell.color & 0x0F)};
@@ -155,15 +156,17 @@ void Presenter::set_colour(const Display& display, std::uint8_t colour, std::str
   const bool known = m_colour.has_value();
   std::string parameters;
   if (m_traits.depth == ColourDepth::none) {
-    parameters = colour == kHighlight ? "7" : "27";
+    parameters = colour == kReversed ? "7" : "27";
   } else {
     parameters = foreground_parameters(m_traits.depth, to_rgb8(display.palette()[colour]));
   }
   if (!known) {
     // From a state not known: reset everything, then the canvas's black.
-    const std::string background = black_background_parameters(m_traits.depth);
-    parameters = "0" + (background.empty() ? "" : ";" + background) +
-                 (parameters.empty() ? "" : ";" + parameters);
+    std::string reset = "0";
+    for (const std::string& part : {black_background_parameters(m_traits.depth), parameters}) {
+      if (!part.empty()) reset.append(";").append(part);
+    }
+    parameters = std::move(reset);
   }
   if (!parameters.empty()) out += "\x1b[" + parameters + 'm';
   m_colour = colour;

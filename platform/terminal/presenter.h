@@ -27,9 +27,10 @@ struct TerminalSize {
 
 // What the terminal can do, and the strings that make it do it.
 struct TerminalTraits {
-  // Without colours, the highlighted answer (colour 14) shows in reverse
-  // video and every other colour alike.
   ColourDepth depth = ColourDepth::direct;
+  // The colour index that must stand out: without colours, cells in it show
+  // in reverse video and every other colour alike. None: nothing stands out.
+  std::optional<std::uint8_t> highlight;
   // The terminal's form of every byte's glyph.
   std::array<std::string, 256> glyphs;
   std::string clear;           // clear the screen and home the cursor
@@ -87,7 +88,6 @@ class Presenter final : public DisplaySink {
 
   TerminalTraits m_traits;
   TerminalSize m_size;
-  bool m_want_canvas = false;
   bool m_on_canvas = false;
   bool m_full_redraw = false;
   std::string m_pending;  // noted by the sink, sent with the next frame

@@ -8,13 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/terminal/presenter.h"
 
 namespace platform::terminal {
-
-// The bytes 128 to 255 of a single-byte character set, each as the code
-// page 437 byte of its character; none where code page 437 lacks it.
-using SingleByteTable = std::array<std::optional<std::uint8_t>, 128>;
 
 struct Charset {
   bool utf8 = true;

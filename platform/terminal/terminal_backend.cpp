@@ -133,7 +133,7 @@ bool has_controlling_terminal() {
   return true;
 }
 
-std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
+std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error) {
   // The terminal opened on its own: redirecting standard input or output
   // does not move the screen.
   const int fd = ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -148,7 +148,9 @@ std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
     return nullptr;
   }
   try {
-    return std::make_unique<TerminalBackend>(fd, original, read_profile(fd));
+    auto profile = read_profile(fd);
+    profile.traits.highlight = highlight;
+    return std::make_unique<TerminalBackend>(fd, original, std::move(profile));
   } catch (const std::system_error& failure) {
     error = std::string("cannot use the terminal: ") + failure.what();
     ::close(fd);

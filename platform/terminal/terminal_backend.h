@@ -3,7 +3,9 @@
 // way out.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -13,7 +15,8 @@ namespace platform::terminal {
 bool has_controlling_terminal();
 
 // Null, with a one-line reason in `error`, when there is no controlling
-// terminal or it cannot be taken over.
-std::unique_ptr<Backend> make_terminal_backend(std::string& error);
+// terminal or it cannot be taken over. `highlight`: the colour index that
+// must stand out on a terminal without colours (shown in reverse video).
+std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error);
 
 }  // namespace platform::terminal

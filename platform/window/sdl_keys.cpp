@@ -54,9 +54,12 @@ std::optional<Key> named_key(const SDL_Keysym& key) {
 }
 
 // The right Alt key is AltGr on most layouts: it types characters, which
-// come as text. Only the left one makes Alt combinations of characters.
-keys::Modifiers modifiers_of(const SDL_Keysym& key, bool right_alt_counts) {
-  const SDL_Keymod alt = right_alt_counts ? KMOD_ALT : KMOD_LALT;
+// come as text. Only the left one makes Alt combinations of characters; with
+// the named keys either Alt counts.
+enum class RightAlt : bool { is_alt_gr, is_alt };
+
+keys::Modifiers modifiers_of(const SDL_Keysym& key, RightAlt right_alt) {
+  const SDL_Keymod alt = right_alt == RightAlt::is_alt ? KMOD_ALT : KMOD_LALT;
   return {(key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0, (key.mod & alt) != 0};
 }
 
@@ -92,8 +95,8 @@ bool KeyTranslator::is_full_screen_toggle(const SDL_Keysym& key) {
 
 std::optional<PcKey> KeyTranslator::key_down(const SDL_Keysym& key) {
   m_last_key_was_combination = false;
-  if (const auto named = named_key(key)) return keys::pc_key(*named, modifiers_of(key, true));
-  const auto modifiers = modifiers_of(key, false);
+  if (const auto named = named_key(key)) return keys::pc_key(*named, modifiers_of(key, RightAlt::is_alt));
+  const auto modifiers = modifiers_of(key, RightAlt::is_alt_gr);
   if (!modifiers.ctrl && !modifiers.alt) return std::nullopt;  // the character comes as text
   m_last_key_was_combination = true;
   const auto byte = character_of(key.sym);

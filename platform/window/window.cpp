@@ -1,4 +1,4 @@
-#include "platform/window/window.h"
+#include "platform/window/module.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -67,7 +68,7 @@ class Screen {
     SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (!m_renderer) return failed(error);
-    // Whole-number scales only, centred on black: every picture pixel is a
+    // Whole-number scales only, centred on the border: every picture pixel is a
     // square of equal screen pixels, however the window is sized.
     if (SDL_RenderSetLogicalSize(m_renderer, kWidth, kHeight) != 0) return failed(error);
     SDL_RenderSetIntegerScale(m_renderer, SDL_TRUE);
@@ -81,7 +82,7 @@ class Screen {
   // the window lost its picture.
   void show(const Display& display) {
     if (m_shown && m_shown_revision == display.revision() && !m_damaged) return;
-    draw(pixels::render(display));
+    draw(pixels::render(display), display.border_colour());
     m_shown = true;
     m_shown_revision = display.revision();
     m_damaged = false;
@@ -101,7 +102,7 @@ class Screen {
     return false;
   }
 
-  void draw(const pixels::Surface& surface) {
+  void draw(const pixels::Surface& surface, Rgb8 border) {
     void* memory;
     int pitch;
     if (SDL_LockTexture(m_texture, nullptr, &memory, &pitch) != 0) return;
@@ -113,7 +114,7 @@ class Screen {
       }
     }
     SDL_UnlockTexture(m_texture);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);  // the border is black
+    SDL_SetRenderDrawColor(m_renderer, border.r, border.g, border.b, 255);
     SDL_RenderClear(m_renderer);
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
     SDL_RenderPresent(m_renderer);
@@ -372,16 +373,10 @@ class WindowBackend final : public Backend {
 
 }  // namespace
 
-bool has_graphical_session() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
-
-std::unique_ptr<Backend> make_window_backend(std::string& error) {
-  if (!has_graphical_session()) {
-    error = "no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set";
-    return nullptr;
-  }
-  auto backend = std::make_unique<WindowBackend>();
-  if (!backend->open(error)) return nullptr;
-  return backend;
-}
-
 }  // namespace platform::window
+
+platform::Backend* quiz_open_window(std::string& error) {
+  auto backend = std::make_unique<platform::window::WindowBackend>();
+  if (!backend->open(error)) return nullptr;
+  return backend.release();
+}

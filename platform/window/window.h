@@ -1,5 +1,7 @@
-// The window back end: the 640 x 480 picture in a window of the desktop, and
-// the keys typed into it.
+// The window display: the 640 x 480 picture in a window of the desktop, and
+// the keys typed into it. It lives in a module of its own, loaded only when
+// the window is chosen, so that a run on the terminal or headless loads no
+// SDL, X or sound library.
 #pragma once
 
 #include <memory>
@@ -9,10 +11,14 @@
 
 namespace platform::window {
 
+// Whether this build has the window display at all.
+bool is_built();
+
 // Whether the desktop can be reached at all: an X11 or a Wayland display.
 bool has_graphical_session();
 
-// None, with a one-line reason in `error`, when no window can be opened.
+// None, with a one-line reason in `error`, when no window can be opened:
+// no desktop, the module or a library it needs missing, or the window refused.
 std::unique_ptr<Backend> make_window_backend(std::string& error);
 
 }  // namespace platform::window

@@ -39,4 +39,30 @@ TEST(TerminalKeysThroughTheConsole, YieldTheKeyTextsAndDropUnlistedKeysAsOne) {
   EXPECT_EQ(polled, (std::vector<std::string>{"\0P"s, "\0P"s, "", "1", "\x03", "\0;"s}));
 }
 
+TEST(PollKey, CharacterKeysYieldOneByteAndListedExtendedKeysTwo) {
+  struct Case {
+    const char* name;
+    PcKey key;
+    std::string text;
+  } cases[] = {
+      {"a with diaeresis", platform::character_key(0x84, 0x28), "\x84"},
+      {"224 typed on the keypad", platform::character_key(0xE0, 0), "\xE0"},
+      {"the grey Up", platform::character_key(0xE0, 0x48), "\0H"s},
+      {"Up on the keypad", platform::extended_key(0x48), "\0H"s},
+      {"Alt+Enter, unlisted", platform::extended_key(0x1C), ""},
+      {"the grey Ctrl+Up, unlisted", platform::character_key(0xE0, 0x8D), ""},
+  };
+  for (const auto& c : cases) {
+    SimSetup setup;
+    setup.typed = {c.key};
+    SimMachine sim(setup);
+    std::optional<std::string> polled;
+    run_routine(sim, [&] {
+      polled = console::poll_key();
+      console::end_program();
+    });
+    EXPECT_EQ(polled, c.text) << c.name;
+  }
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ std::optional<PcKey> chr(std::uint8_t code, std::uint8_t scan) { return platform
 
 std::string shown(const std::optional<PcKey>& key) {
   if (!key) return "none";
-  return "{" + std::to_string(key->char_code) + ", " + std::to_string(key->scan_code) + "}";
+  return std::string("{").append(std::to_string(key->char_code)).append(", ").append(std::to_string(key->scan_code)).append("}");
 }
 
 struct KeyCase {

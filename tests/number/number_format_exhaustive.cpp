@@ -118,20 +118,20 @@ class Reference {
   // The digits with zeros behind them, or the point put in among them, with
   // zeros in front to reach the first place behind the point if needed.
   static std::string fixed(const Expansion& value) {
-    std::string text = value.digits;
-    if (value.exponent >= 0) return text + std::string(static_cast<std::size_t>(value.exponent), '0');
+    if (value.exponent >= 0) return std::string(value.digits).append(static_cast<std::size_t>(value.exponent), '0');
     const auto behind_point = static_cast<std::size_t>(-value.exponent);
-    if (text.size() < behind_point) text.insert(0, behind_point - text.size(), '0');
-    text.insert(text.size() - behind_point, ".");
-    return text;
+    std::string padded(behind_point > value.digits.size() ? behind_point - value.digits.size() : 0, '0');
+    padded += value.digits;
+    const std::size_t point = padded.size() - behind_point;
+    return padded.substr(0, point).append(".").append(padded, point);
   }
 
   static std::string exponent_form(const Expansion& value, int power) {
     std::string text(1, value.digits[0]);
-    if (value.digits.size() > 1) text += "." + value.digits.substr(1);
-    std::string size = std::to_string(std::abs(power));
-    if (size.size() < 2) size.insert(0, "0");
-    return text + 'E' + (power < 0 ? '-' : '+') + size;
+    if (value.digits.size() > 1) text.append(".").append(value.digits, 1);
+    text.append(1, 'E').append(1, power < 0 ? '-' : '+');
+    if (std::abs(power) < 10) text += '0';
+    return text.append(std::to_string(std::abs(power)));
   }
 
   const std::vector<mpz_class>& m_powers_of_five;

@@ -12,7 +12,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # A question with answer 3 highlighted: black, the light green question, the
 # light red header and answers, the yellow highlight, and nothing else.
 printf ' 3' | "$quiz" --display=headless --screenshot "$work/question.png"
-[ $? -eq 0 ] || fail "question run: status $?"
+status=$?
+[ "$status" -eq 0 ] || fail "question run: status $status"
 [ "$(identify -format '%w x %h' "$work/question.png")" = "640 x 480" ] || fail "size: $(identify "$work/question.png")"
 colours=$(convert "$work/question.png" -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
 [ "$colours" = "#000000 #55FF55 #FF5555 #FFFF55 " ] || fail "colours: $colours"
@@ -27,12 +28,14 @@ grep -q 'Kysymys 1' "$work/both.txt" || fail "the dump is not of the question"
 
 # A file that cannot be created: one line, status 2, and the quiz never runs.
 "$quiz" --display=headless --screenshot "$work/missing/shot.png" < /dev/null > "$work/out" 2> "$work/err"
-[ $? -eq 2 ] || fail "missing folder: status not 2"
+status=$?
+[ "$status" -eq 2 ] || fail "missing folder: status $status"
 [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q "^quiz: cannot write '$work/missing/shot.png': " "$work/err" \
   || fail "missing folder: message $(cat "$work/err")"
 [ -s "$work/out" ] && fail "missing folder: wrote to standard output"
 "$quiz" --display=headless --screenshot "$work" < /dev/null 2> /dev/null
-[ $? -eq 2 ] || fail "a folder as the file: status not 2"
+status=$?
+[ "$status" -eq 2 ] || fail "a folder as the file: status $status"
 
 [ "$(find "$work" -name '*.png.*' | wc -l)" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
 

@@ -13,7 +13,6 @@
 using namespace testing_support;
 using platform::pixels::kHeight;
 using platform::pixels::kWidth;
-using platform::pixels::Rgb8;
 using platform::pixels::Surface;
 
 namespace {

@@ -38,13 +38,21 @@ unset WAYLAND_DISPLAY
 # the program's. The program's own code is leak-checked by the other tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# Lines that the desktop's libraries print on their own (a GL driver that
+# cannot be loaded on the virtual screen, sound that is not there): not the
+# program's. Anything else on standard error is.
+known_noise='^(MESA-LOADER: |libEGL warning: |libGL error: |ALSA lib |Xlib: +extension "[A-Za-z0-9-]+" missing on display )'
+printed_by_the_program() {
+  { cat "$work/out"; grep -Ev "$known_noise" "$work/err"; } | head -c 2000
+}
+
 # Starts the program in a window; keys typed before the window is shown are
 # lost, so this waits for it and gives it the focus.
 start_window() {
-  "$quiz" --display=window --screenshot "$1" < /dev/null > "$work/out" 2>&1 &
+  "$quiz" --display=window --screenshot "$1" < /dev/null > "$work/out" 2> "$work/err" &
   quiz_pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quiz$' | head -1)
-  [ -n "$window" ] || { echo "FAIL: no window appeared: $(cat "$work/out")"; exit 1; }
+  [ -n "$window" ] || { echo "FAIL: no window appeared: $(cat "$work/out" "$work/err")"; exit 1; }
   xdotool windowfocus --sync "$window"
 }
 
@@ -57,16 +65,36 @@ status_at_end() {
   return $status
 }
 
-# The window's pixels once they stop changing.
-capture_settled() {
-  import -window "$window" "$work/before.png"
-  for _ in $(seq 50); do
-    sleep 0.2
-    import -window "$window" "$1"
-    compare -metric AE "$work/before.png" "$1" null: 2> /dev/null && return
-    mv "$1" "$work/before.png"
+# Waits until the middle of the window shows exactly the picture EXPECTED
+# (the whole window, unless it has gone full screen), the sign that the keys
+# typed so far were handled; fails when it has not come by the deadline.
+wait_for_picture() {
+  local expected=$1 what=$2
+  local deadline=$((SECONDS + 30))
+  local size
+  size=$(identify -format '%wx%h' "$expected")
+  for (( ; ; )); do
+    import -window "$window" "$work/now.png"
+    convert "$work/now.png" -gravity center -crop "$size+0+0" +repage "$work/middle.png"
+    [ "$(compare -metric AE "$work/middle.png" "$expected" null: 2>&1)" = "0" ] && return 0
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "$what: the window does not show the expected picture"
+      return 1
+    fi
+    sleep 0.1
   done
 }
+
+# The screens the window is to show, as the headless display draws them
+# from the same keys: the screenshot at the window's scale of 2, and within
+# a window of 1000 x 700 at scale 1, centred on black.
+printf ' 2\r3' | "$quiz" --display=headless --screenshot "$work/question.png"
+convert "$work/question.png" -sample 200% "$work/question-2x.png"
+convert -size 1000x700 xc:black "$work/question.png" -geometry +180+110 -composite "$work/question-resized.png"
+"$quiz" --display=headless --screenshot "$work/intro.png" < /dev/null
+convert "$work/intro.png" -sample 200% "$work/intro-2x.png"
+printf ' \r\r\r\r\r\r\r\r\r\r' | "$quiz" --display=headless --screenshot "$work/result.png"
+convert "$work/result.png" -sample 200% "$work/result-2x.png"
 
 # A question played: past the intro with Space, Down, Down, Up and Enter
 # confirm answer 2 of question 1; on question 2 the digit 4, then Up,
@@ -75,23 +103,15 @@ start_window "$work/shot.png"
 [ "$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')" = "1280x960" ] \
   || fail "not the largest whole scale (2) for 1600 x 1200: $(xdotool getwindowgeometry "$window")"
 xdotool key --delay 30 space Down Down Up Return 4 Up
-capture_settled "$work/window.png"
+wait_for_picture "$work/question-2x.png" "question 2 with answer 3 highlighted"
 # Resized, the picture keeps its proportions at the largest whole scale that
 # fits (1 here), centred on black.
 xdotool windowsize --sync "$window" 1000 700
-capture_settled "$work/resized.png"
+wait_for_picture "$work/question-resized.png" "resized"
 xdotool key Escape
 status_at_end || fail "Esc: status $?"
-[ -s "$work/out" ] && fail "the window run printed: $(cat "$work/out")"
-[ -f "$work/shot.png" ] || { echo "FAIL: no screenshot"; exit 1; }
-convert "$work/shot.png" -sample 200% "$work/shot-2x.png"
-differing=$(compare -metric AE "$work/window.png" "$work/shot-2x.png" null: 2>&1)
-[ "$differing" = "0" ] || fail "$differing pixels of the window differ from the screenshot"
-convert "$work/resized.png" -crop 640x480+180+110 +repage "$work/resized-picture.png"
-differing=$(compare -metric AE "$work/resized-picture.png" "$work/shot.png" null: 2>&1)
-[ "$differing" = "0" ] || fail "resized: $differing pixels of the picture differ from the screenshot"
-border=$(convert "$work/resized.png" -fill black -draw "rectangle 180,110 819,589" -unique-colors -depth 8 txt:- | grep -c '#[0-9A-F]\{6\}')
-[ "$border" -eq 1 ] || fail "resized: the border is not black"
+[ -z "$(printed_by_the_program)" ] || fail "the window run printed: $(printed_by_the_program)"
+cmp -s "$work/shot.png" "$work/question.png" || fail "Esc: the screenshot is not the last screen"
 yellow_in() { convert "$work/shot.png" -crop "$1" -unique-colors -depth 8 txt:- | grep -c '#FFFF55'; }
 [ "$(yellow_in 640x16+0+0)" -eq 0 ] && [ "$(yellow_in 8x16+72+112)" -eq 1 ] && [ "$(yellow_in 8x16+72+96)" -eq 0 ] \
   || fail "the screen is not question 2 with answer 3 highlighted"
@@ -100,16 +120,23 @@ convert "$work/shot.png" -crop 640x16+0+0 -depth 8 txt:- | grep -q '#FF5555' || 
 # Through the ten questions to the result screen, which waits for Q or B:
 # keys without a meaning there change nothing, Alt+Q among them (its text
 # event must not count as a Q), and with a Finnish layout an a with
-# diaeresis. Then the close button ends the program as an orderly end does,
-# with the result screen in the screenshot, as the same keys give headless.
-printf ' \r\r\r\r\r\r\r\r\r\r' | "$quiz" --display=headless --screenshot "$work/result.png"
+# diaeresis. The Q after them starts again from the intro: the intro then
+# shows that every key before it was handled without effect. At the result
+# screen once more, Alt+Enter (the window's own: full screen) and the close
+# button, which ends the program as an orderly end does, with the result
+# screen in the screenshot, as the same keys give headless.
 setxkbmap fi || fail "setxkbmap fi"
 start_window "$work/closed.png"
 xdotool key --delay 30 space Return Return Return Return Return Return Return Return Return Return
-xdotool key --delay 30 alt+q adiaeresis F1 ctrl+c Pause ctrl+Pause alt+Return Down
-capture_settled "$work/window-result.png"
+wait_for_picture "$work/result-2x.png" "the result screen"
+xdotool key --delay 30 alt+q adiaeresis F1 ctrl+c Pause ctrl+Pause Down q
+wait_for_picture "$work/intro-2x.png" "keys without a meaning, then Q"
+xdotool key --delay 30 space Return Return Return Return Return Return Return Return Return Return
+wait_for_picture "$work/result-2x.png" "the result screen again"
+xdotool key alt+Return
 "$send_close_request" "$window"
 status_at_end || fail "close button: status $?"
+[ -z "$(printed_by_the_program)" ] || fail "the window run printed: $(printed_by_the_program)"
 cmp -s "$work/closed.png" "$work/result.png" || fail "close button: the screenshot is not the result screen"
 
 # No screen for a window: one line and status 2.

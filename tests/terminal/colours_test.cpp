@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
@@ -33,6 +34,33 @@ TEST(QuizColours, ExactOrNearestInEveryDepth) {
     EXPECT_EQ(quiz_colour(c.depth, kLightGreen), c.green);
     EXPECT_EQ(quiz_colour(c.depth, kLightRed), c.red);
     EXPECT_EQ(quiz_colour(c.depth, kYellow), c.yellow);
+  }
+}
+
+TEST(PaletteColours, EveryEntryGivesAValidCodeInEveryDepth) {
+  struct Case {
+    ColourDepth depth;
+    std::regex valid;
+  };
+  const Case cases[] = {
+      {ColourDepth::none, std::regex("")},
+      {ColourDepth::eight, std::regex("(22|1);3[0-7]")},
+      {ColourDepth::sixteen, std::regex("3[0-7]|9[0-7]")},
+      // The cube and the grey ramp, never the theme's own entries 0 to 15.
+      {ColourDepth::palette256, std::regex("38;5;(1[6-9]|[2-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])")},
+      {ColourDepth::direct, std::regex("38;2;[0-9]+;[0-9]+;[0-9]+")},
+  };
+  for (const auto& c : cases) {
+    for (int index = 0; index < 16; ++index) {
+      const auto parameters = quiz_colour(c.depth, index);
+      EXPECT_TRUE(std::regex_match(parameters, c.valid))
+          << "depth " << static_cast<int>(c.depth) << ", colour " << index << ": " << parameters;
+    }
+  }
+  for (int index = 0; index < 16; ++index) {
+    const auto rgb = to_rgb8(console::kPalette16[static_cast<std::size_t>(index)]);
+    EXPECT_EQ(quiz_colour(ColourDepth::direct, index),
+              "38;2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" + std::to_string(rgb.b));
   }
 }
 

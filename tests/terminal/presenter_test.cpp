@@ -22,6 +22,7 @@ constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
 TerminalTraits traits(ColourDepth depth) {
   TerminalTraits t;
   t.depth = depth;
+  t.highlight = 14;
   for (int byte = 0; byte < 256; ++byte) append_utf8(t.glyphs[static_cast<std::size_t>(byte)], kCp437Unicode[static_cast<std::size_t>(byte)]);
   t.clear = kClear;
   t.enter_canvas = kEnter;

@@ -18,6 +18,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 QUIZ = None
 WAIT = 20.0  # seconds: a generous bound for anything to show up
+SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
 
 GREEN = "38;2;85;255;85"
 RED = "38;2;255;85;85"
@@ -527,8 +528,8 @@ def main():
     global QUIZ
     QUIZ = os.path.abspath(sys.argv[1])
     if not shutil.which("tmux"):
-        print("tmux is not installed: these tests run the program in tmux")
-        sys.exit(1)
+        print("SKIP: tmux is not installed")
+        sys.exit(SKIPPED)
     names = sys.argv[2:] or ["all"]
     cases = CASES if names == ["all"] else [c for c in CASES if c.__name__ in names]
     check(cases, "no such case: %s" % names)

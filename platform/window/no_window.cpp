@@ -1,0 +1,15 @@
+// A build without the window display (QUIZ_WINDOW off).
+#include "platform/window/window.h"
+
+namespace platform::window {
+
+bool is_built() { return false; }
+
+bool has_graphical_session() { return false; }
+
+std::unique_ptr<Backend> make_window_backend(std::string& error) {
+  error = "this build of the program has no window display";
+  return nullptr;
+}
+
+}  // namespace platform::window

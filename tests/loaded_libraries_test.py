@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The window is loaded only when it is used: a run on the terminal or
+headless loads no SDL, X or sound library and few libraries at all; the
+window display, asked for where its module or SDL is missing, says so in one
+line with status 2, and the other displays still work.
+
+usage: loaded_libraries_test.py QUIZ MAX_LIBRARIES   (0: do not count, as under sanitizers)
+"""
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+QUIZ = os.path.abspath(sys.argv[1])
+MAX_LIBRARIES = int(sys.argv[2])
+WAIT = 20.0
+# What only the window may bring in.
+WINDOW_ONLY = re.compile(r"/(libSDL|libX|libxcb|libwayland|libpulse|libasound|libdbus|libGL|libEGL|window\.so)")
+WHOLE_RUN = b" 2\r1\r3\r5\r5\r4\r1\r2\r3\r1\rb"
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def loaded_by(log_dir):
+    """The libraries the dynamic loader started in a run, from its own log."""
+    libraries = set()
+    for name in os.listdir(log_dir):
+        with open(os.path.join(log_dir, name), errors="replace") as log:
+            libraries.update(re.findall(r"calling init: (\S+)", log.read()))
+    return sorted(libraries)
+
+
+def environment(log_dir, **extra):
+    env = {key: value for key, value in os.environ.items() if key not in ("NO87", "NO_COLOR")}
+    env.update(LD_DEBUG="libs", LD_DEBUG_OUTPUT=os.path.join(log_dir, "ld"), TERM="xterm-256color",
+               LANG="C.UTF-8", DISPLAY=":0", **extra)
+    return env
+
+
+def headless_run(log_dir):
+    run = subprocess.run([QUIZ, "--display=headless"], input=WHOLE_RUN, stdout=subprocess.DEVNULL,
+                         env=environment(log_dir), timeout=WAIT)
+    return run.returncode
+
+
+def terminal_run(log_dir):
+    """A whole run on a terminal of its own, typed at once."""
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execve(QUIZ, [QUIZ, "--display=terminal"], environment(log_dir))
+    deadline = time.monotonic() + WAIT
+    seen = b""
+    typed = False
+    # Read until the terminal closes (the program has ended) or time is up.
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the program's side of the terminal is closed
+            break
+        if not chunk:
+            break
+        seen += chunk
+        if not typed and b"Tuike" in seen:
+            os.write(master, WHOLE_RUN)
+            typed = True
+    else:
+        os.kill(pid, signal.SIGKILL)
+    _, status = os.waitpid(pid, 0)
+    os.close(master)
+    return os.waitstatus_to_exitcode(status)
+
+
+def check_libraries(display, run):
+    log_dir = tempfile.mkdtemp(prefix="quiz-libraries-")
+    try:
+        status = run(log_dir)
+        libraries = loaded_by(log_dir)
+    finally:
+        shutil.rmtree(log_dir)
+    check(status == 0, "%s: the whole run ended with status %s" % (display, status))
+    window_only = [library for library in libraries if WINDOW_ONLY.search(library)]
+    check(not window_only, "%s: loaded %s" % (display, ", ".join(window_only)))
+    if MAX_LIBRARIES:
+        check(len(libraries) <= MAX_LIBRARIES,
+              "%s: %d libraries loaded, at most %d wanted: %s" % (display, len(libraries), MAX_LIBRARIES,
+                                                                    ", ".join(libraries)))
+
+
+def window_refused(program, env, expected, case):
+    """Asked for the window, the program says in one line why it cannot, status 2."""
+    run = subprocess.run([program, "--display=window"], stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                         timeout=WAIT)
+    lines = run.stderr.decode(errors="replace").splitlines()
+    check(run.returncode == 2, "%s: status %d, 2 wanted" % (case, run.returncode))
+    check(len(lines) == 1 and expected in lines[0], "%s: said %r, one line with %r wanted" % (case, lines, expected))
+
+
+def headless_works(program, case):
+    run = subprocess.run([program, "--display=headless"], input=WHOLE_RUN, stdout=subprocess.DEVNULL,
+                         timeout=WAIT)
+    check(run.returncode == 0, "%s: a headless run ended with status %d" % (case, run.returncode))
+
+
+def without_the_module():
+    """The program alone, moved away from its module."""
+    folder = tempfile.mkdtemp(prefix="quiz-alone-")
+    try:
+        alone = os.path.join(folder, "quiz")
+        shutil.copy(QUIZ, alone)
+        window_refused(alone, dict(os.environ, DISPLAY=":0"), "window.so is missing", "without the module")
+        headless_works(alone, "without the module")
+    finally:
+        shutil.rmtree(folder)
+
+
+def without_sdl():
+    """SDL hidden from the program in a mount namespace of its own (as root,
+    where namespaces can be made: skipped otherwise)."""
+    sdl = [path for path in ("/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0", "/usr/lib/libSDL2-2.0.so.0")
+           if os.path.exists(path)]
+    if os.geteuid() != 0 or not shutil.which("unshare") or not sdl:
+        return
+    probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return
+    hidden = os.path.realpath(sdl[0])
+    script = 'mount --bind /dev/null "$1" && shift && exec "$@"'
+    for args, case in ((["--display=window"], "window without SDL"), (["--display=headless"], "headless without SDL")):
+        run = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", hidden, QUIZ, *args],
+                             input=b"" if "window" in args[0] else WHOLE_RUN, capture_output=True,
+                             env=dict(os.environ, DISPLAY=":0"), timeout=WAIT)
+        lines = run.stderr.decode(errors="replace").splitlines()
+        if "window" in args[0]:
+            check(run.returncode == 2 and len(lines) == 1 and "libSDL2" in lines[0],
+                  "%s: status %d, said %r" % (case, run.returncode, lines))
+        else:
+            check(run.returncode == 0, "%s: status %d, said %r" % (case, run.returncode, lines))
+
+
+def main():
+    check_libraries("headless", headless_run)
+    check_libraries("terminal", terminal_run)
+    without_the_module()
+    without_sdl()
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
