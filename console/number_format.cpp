@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -194,7 +195,8 @@ std::string_view special_magnitude(std::uint32_t bits) {
 }  // namespace
 
 Text format_number(Number value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
   const std::uint32_t magnitude_bits = bits & ~kSignBit;
   if (magnitude_bits == 0) return " 0";  // -0 too
   Output out;

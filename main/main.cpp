@@ -1,5 +1,8 @@
 // The program's entry: reads the options, picks the display, runs the quiz.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pixels/png.h"
 #include "platform/pixels/surface.h"
+#include "platform/posix/signals.h"
 #include "platform/screen_dump.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/window/window.h"
@@ -18,16 +22,26 @@
 
 namespace {
 
-constexpr char kVersion[] = "quiz 1.0.0\n";
+// The name the program was started by, for its messages.
+std::string program = "quiz";
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "quiz: %s\n%s", message.c_str(), app::kUsage);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), message.c_str(),
+               program.c_str());
   return platform::kExitUsage;
 }
 
 int cannot_write(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "quiz: cannot write '%s': %s\n", path.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: cannot write '%s': %s\n", program.c_str(), path.c_str(), reason.c_str());
   return platform::kExitUsage;
+}
+
+// --help and --version: a text that cannot be written whole (a full disk, a
+// closed pipe) is a failure, as GNU programs report it.
+int tell(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: write error: %s\n", program.c_str(), std::strerror(errno));
+  return platform::kExitError;
 }
 
 // The graphics screen as it stood when the display was given back.
@@ -78,29 +92,36 @@ platform::Ending run_quiz_on(platform::Backend& backend, std::string& detail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  program = app::program_name(argc > 0 ? argv[0] : nullptr);
+  const auto parsed = app::parse_options(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (const auto* error = std::get_if<app::UsageError>(&parsed)) return usage_error(error->message);
   const auto& options = std::get<app::Options>(parsed);
-  if (options.help) {
-    std::fputs(app::kUsage, stdout);
-    return 0;
+  switch (options.request) {
+    case app::Request::help:
+      return tell(app::help_text(program));
+    case app::Request::version:
+      return tell(app::version_text(program));
+    case app::Request::play:
+      break;
   }
-  if (options.version) {
-    std::fputs(kVersion, stdout);
-    return 0;
+  if (const auto error = app::check_output_files(options)) return usage_error(error->message);
+
+  // Before anything is taken over: from here on, whatever signal ends the
+  // process finds every end step to run.
+  if (!platform::posix::signals::install()) {
+    std::fprintf(stderr, "quiz: cannot watch for signals: %s\n", std::strerror(errno));
+    return platform::kExitUsage;
   }
 
   std::string error;
-  auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error)
-                                  : std::optional<app::OutputFile>{};
+  auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error) : nullptr;
   if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
-  auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error)
-                                 : std::optional<app::OutputFile>{};
+  auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
   if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
-    std::fprintf(stderr, "quiz: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return platform::kExitUsage;
   }
 
@@ -115,7 +136,7 @@ int main(int argc, char** argv) {
 
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "quiz: %s%s%s\n", message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::fprintf(stderr, "%s: %s%s%s\n", program.c_str(), message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);

@@ -1,20 +1,105 @@
 #include "main/options.h"
 
-#include <string_view>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace app {
 
-const char kUsage[] =
-    "usage: quiz [--display=terminal|window|headless] [--screen-dump FILE] [--screenshot FILE.png]\n"
-    "            [--help] [--version]\n";
-
 namespace {
 
-std::optional<DisplayChoice> display_named(std::string_view name) {
-  if (name == "headless") return DisplayChoice::headless;
-  if (name == "terminal") return DisplayChoice::terminal;
-  if (name == "window") return DisplayChoice::window;
+enum class Argument { none, required };
+enum class Option { display, screen_dump, screenshot, help, version };
+
+struct OptionSpec {
+  std::string_view long_name;
+  char short_name;  // 0: a long option only
+  Argument argument;
+  Option option;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"display", 0, Argument::required, Option::display},
+    {"screen-dump", 0, Argument::required, Option::screen_dump},
+    {"screenshot", 0, Argument::required, Option::screenshot},
+    {"help", 'h', Argument::none, Option::help},
+    {"version", 'V', Argument::none, Option::version},
+};
+
+struct DisplayName {
+  std::string_view name;
+  DisplayChoice choice;
+};
+
+constexpr DisplayName kDisplays[] = {
+    {"terminal", DisplayChoice::terminal},
+    {"window", DisplayChoice::window},
+    {"headless", DisplayChoice::headless},
+};
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The option a long name stands for: itself, or the only option it begins.
+std::variant<const OptionSpec*, UsageError> long_option_named(std::string_view name) {
+  std::vector<const OptionSpec*> begun;
+  for (const auto& spec : kOptions) {
+    if (spec.long_name == name) return &spec;
+    if (spec.long_name.starts_with(name)) begun.push_back(&spec);
+  }
+  if (begun.size() == 1) return begun.front();
+  if (begun.empty()) return UsageError{"unrecognized option " + in_quotes("--" + std::string(name))};
+  std::string message = "option " + in_quotes("--" + std::string(name)) + " is ambiguous; possibilities:";
+  for (const auto* spec : begun) message += " " + in_quotes("--" + std::string(spec->long_name));
+  return UsageError{message};
+}
+
+const OptionSpec* short_option_named(char name) {
+  const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [&](const OptionSpec& spec) { return spec.short_name && spec.short_name == name; });
+  return found == std::end(kOptions) ? nullptr : found;
+}
+
+// Takes one option with its value into `options`.
+std::optional<UsageError> apply(const OptionSpec& spec, const std::string& value, Options& options) {
+  const auto needs_file = [&] { return UsageError{"option " + in_quotes("--" + std::string(spec.long_name)) + " needs a file name"}; };
+  switch (spec.option) {
+    case Option::display: {
+      const auto found = std::find_if(std::begin(kDisplays), std::end(kDisplays),
+                                      [&](const DisplayName& display) { return display.name == value; });
+      if (found == std::end(kDisplays)) {
+        return UsageError{"invalid display " + in_quotes(value) + " for '--display': terminal, window or headless"};
+      }
+      options.display = found->choice;
+      return std::nullopt;
+    }
+    case Option::screen_dump:
+      if (value.empty()) return needs_file();
+      options.screen_dump = value;
+      return std::nullopt;
+    case Option::screenshot:
+      if (value.empty()) return needs_file();
+      options.screenshot = value;
+      return std::nullopt;
+    case Option::help:
+      options.request = Request::help;
+      return std::nullopt;
+    case Option::version:
+      options.request = Request::version;
+      return std::nullopt;
+  }
   return std::nullopt;
+}
+
+// The same file, whether or not it exists yet: the paths as their existing
+// parts resolve, or one file under two names (a hard link, /dev/stdout).
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code failed;
+  if (std::filesystem::equivalent(a, b, failed)) return true;
+  const auto resolved_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a, failed), failed);
+  if (failed) return a == b;
+  const auto resolved_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b, failed), failed);
+  if (failed) return a == b;
+  return resolved_a == resolved_b;
 }
 
 }  // namespace
@@ -23,33 +108,99 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    // A file option takes its value as "--option=FILE" or as the next argument.
-    auto file_value = [&](std::string_view option) -> std::optional<std::string> {
-      if (argument.starts_with(option) && argument.size() > option.size() && argument[option.size()] == '=') {
-        return std::string(argument.substr(option.size() + 1));
-      }
-      if (argument == option && i + 1 < arguments.size()) return arguments[++i];
-      return std::nullopt;
-    };
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument.starts_with("--display=")) {
-      const auto choice = display_named(argument.substr(std::string_view("--display=").size()));
-      if (!choice) return UsageError{"unknown display '" + std::string(argument.substr(10)) + "'"};
-      options.display = *choice;
-    } else if (argument == "--screen-dump" || argument.starts_with("--screen-dump=")) {
-      options.screen_dump = file_value("--screen-dump");
-      if (!options.screen_dump || options.screen_dump->empty()) return UsageError{"--screen-dump needs a file name"};
-    } else if (argument == "--screenshot" || argument.starts_with("--screenshot=")) {
-      options.screenshot = file_value("--screenshot");
-      if (!options.screenshot || options.screenshot->empty()) return UsageError{"--screenshot needs a file name"};
-    } else {
-      return UsageError{"unknown option '" + std::string(argument) + "'"};
+    if (argument == "--") {
+      if (i + 1 < arguments.size()) return UsageError{"unexpected argument " + in_quotes(arguments[i + 1])};
+      break;
     }
+    if (argument.starts_with("--")) {
+      const auto equals = argument.find('=');
+      const auto named = long_option_named(argument.substr(2, equals == std::string_view::npos ? equals : equals - 2));
+      if (const auto* error = std::get_if<UsageError>(&named)) return *error;
+      const OptionSpec& spec = *std::get<const OptionSpec*>(named);
+      const std::string shown = in_quotes("--" + std::string(spec.long_name));
+      std::string value;
+      if (spec.argument == Argument::none && equals != std::string_view::npos) {
+        return UsageError{"option " + shown + " doesn't allow an argument"};
+      }
+      if (spec.argument == Argument::required) {
+        if (equals != std::string_view::npos) {
+          value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
+        } else {
+          return UsageError{"option " + shown + " requires an argument"};
+        }
+      }
+      if (auto error = apply(spec, value, options)) return *error;
+    } else if (argument.starts_with("-") && argument.size() > 1) {
+      // Short options, alone or together; none takes a value.
+      for (const char name : argument.substr(1)) {
+        const OptionSpec* spec = short_option_named(name);
+        if (!spec) return UsageError{"invalid option -- " + in_quotes(std::string(1, name))};
+        if (auto error = apply(*spec, {}, options)) return *error;
+        if (options.request != Request::play) return options;
+      }
+    } else {
+      return UsageError{"unexpected argument " + in_quotes(argument)};
+    }
+    if (options.request != Request::play) return options;
   }
   return options;
+}
+
+std::optional<UsageError> check_output_files(const Options& options) {
+  if (options.screen_dump && options.screenshot && same_file(*options.screen_dump, *options.screenshot)) {
+    return UsageError{"--screen-dump and --screenshot name the same file " + in_quotes(*options.screenshot)};
+  }
+  return std::nullopt;
+}
+
+std::string help_text(std::string_view name) {
+  const std::string program(name);
+  return "Usage: " + program + " [OPTION]...\n"
+         "A mock driving-school test in Finnish: an intro screen, ten questions with\n"
+         "five answers each, and the score out of ten.\n"
+         "\n"
+         "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'window' (on\n"
+         "                          an X11 or Wayland desktop) or 'headless' (no screen;\n"
+         "                          the keys are the bytes of standard input). Without\n"
+         "                          it: the terminal the program runs in; without one,\n"
+         "                          a window when there is a desktop; else headless\n"
+         "      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
+         "                          as text: 30 rows of 80 characters, an empty line,\n"
+         "                          then 30 rows of the cells' colours in hexadecimal\n"
+         "      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
+         "                          as a 640 x 480 PNG image\n"
+         "  -h, --help              display this help and exit\n"
+         "  -V, --version           output version information and exit\n"
+         "\n"
+         "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
+         "program during a question; on the result screen Q starts again and B ends.\n"
+         "\n"
+         "Exit status:\n"
+         "  0      B on the result screen, Esc during a question, the end of redirected\n"
+         "         input, or the window closed\n"
+         "  1      a run-time error report (for example a terminal that cannot show the\n"
+         "         screen), or --help or --version could not be written\n"
+         "  2      a bad option, no such display, or an output file that cannot be\n"
+         "         created or written\n"
+         "  128+N  ended by signal N from outside (129 when the terminal goes away)\n"
+         "  255    a fatal error of the program's own machinery\n";
+}
+
+std::string version_text(std::string_view name) {
+  return std::string(name) + " " QUIZ_VERSION "\n"
+         "Copyright (c) 2026 The quiz developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string program_name(const char* argv0) {
+  const std::string_view path = argv0 && *argv0 ? argv0 : "quiz";
+  const auto slash = path.rfind('/');
+  const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return std::string(name.empty() ? "quiz" : name);
 }
 
 }  // namespace app

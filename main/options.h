@@ -1,8 +1,12 @@
 // The command line: which display to use and which files to write at the end.
+// Read as GNU getopt_long reads it: long options with their value after "="
+// or as the next argument, unambiguous abbreviations of them, -h and -V
+// (also together, "-hV"), and "--" ending the options.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -10,12 +14,15 @@ namespace app {
 
 enum class DisplayChoice { automatic, headless, terminal, window };
 
+// What the program is asked to do: play, or only tell about itself. The first
+// of --help and --version wins, and nothing after it is read.
+enum class Request { play, help, version };
+
 struct Options {
+  Request request = Request::play;
   DisplayChoice display = DisplayChoice::automatic;
   std::optional<std::string> screen_dump;
   std::optional<std::string> screenshot;
-  bool help = false;
-  bool version = false;
 };
 
 // What was wrong with the command line, in one line.
@@ -25,6 +32,16 @@ struct UsageError {
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& arguments);
 
-extern const char kUsage[];
+// The two output files may not be one: one would silently overwrite the
+// other. Compared as the files they name, through links and "..".
+std::optional<UsageError> check_output_files(const Options& options);
+
+// The texts of --help and --version; `name` is the name the program was
+// started by.
+std::string help_text(std::string_view name);
+std::string version_text(std::string_view name);
+
+// The name the program was started by: the last part of argv[0].
+std::string program_name(const char* argv0);
 
 }  // namespace app

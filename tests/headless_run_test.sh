@@ -36,8 +36,9 @@ grep -q 'läpäissyt' "$work/dump.txt" && fail "dump shows the intro, not the la
 grep -q ' No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen' "$work/intro.txt" || fail "intro dump is not UTF-8 text"
 [ "$(ls "$work" | grep -c '\.txt\.')" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
 
-# Bad options and files: one line and status 2, before the quiz starts.
-expect_usage_error() {
+# Bad options and files: one line and status 2, before the quiz starts; a
+# mistake on the command line also points to --help.
+expect_refused() {
   local what=$1; shift
   "$quiz" "$@" < /dev/null > "$work/out" 2> "$work/err"
   local status=$?
@@ -45,13 +46,21 @@ expect_usage_error() {
   [ -s "$work/out" ] && fail "$what: wrote to standard output"
   head -1 "$work/err" | grep -q '^quiz: ' || fail "$what: message: $(head -1 "$work/err")"
 }
+expect_usage_error() {
+  expect_refused "$@"
+  [ "$(sed -n 2p "$work/err")" = "Try 'quiz --help' for more information." ] && [ "$(wc -l < "$work/err")" -eq 2 ] \
+    || fail "$1: not one line and the hint: $(cat "$work/err")"
+}
 expect_usage_error "unknown option" --frobnicate
 expect_usage_error "unknown display" --display=vga
 expect_usage_error "dump without a file" --screen-dump
-expect_usage_error "dump in a missing folder" --display=headless --screen-dump "$work/missing/dump.txt"
+expect_usage_error "a stray argument" --display=headless keys.txt
+expect_usage_error "dump and screenshot in one file" --display=headless --screen-dump "$work/one" --screenshot="$work/./one"
+[ -e "$work/one" ] && fail "the file named twice was written"
+expect_refused "dump in a missing folder" --display=headless --screen-dump "$work/missing/dump.txt"
 grep -q "missing/dump.txt.*No such file or directory" "$work/err" || fail "missing folder message: $(cat "$work/err")"
 mkdir "$work/folder"
-expect_usage_error "dump onto a folder" --display=headless --screen-dump "$work/folder"
+expect_refused "dump onto a folder" --display=headless --screen-dump "$work/folder"
 [ -z "$(ls -A "$work/folder")" ] || fail "something was left in the folder"
 
 # Not a regular file: written in place, never replaced.
@@ -70,8 +79,15 @@ if [ -w /dev/full ]; then
   grep -q "^quiz: cannot write '/dev/full': No space left on device" "$work/err" || fail "full device message: $(cat "$work/err")"
 fi
 
-"$quiz" --help | grep -q '^usage: quiz' || fail "--help"
+"$quiz" --help | grep -q '^Usage: quiz \[OPTION\]' || fail "--help"
 "$quiz" --version | grep -q '^quiz ' || fail "--version"
+if [ -w /dev/full ]; then
+  for option in --help -V; do
+    "$quiz" $option > /dev/full 2> "$work/err"
+    status=$?
+    [ "$status" -eq 1 ] && grep -q '^quiz: write error' "$work/err" || fail "$option onto a full device: status $status"
+  done
+fi
 
 [ "$failures" -eq 0 ] && echo "headless runs: all passed"
 exit $((failures > 0))

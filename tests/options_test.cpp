@@ -1,30 +1,133 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "main/options.h"
 
 using app::DisplayChoice;
 using app::Options;
+using app::Request;
 
 namespace {
-std::variant<Options, app::UsageError> parse(std::vector<std::string> args) { return app::parse_options(args); }
-}  // namespace
 
-TEST(Options, DisplaysFilesAndInformation) {
-  const auto options = std::get<Options>(parse({"--display=headless", "--screen-dump", "d.txt", "--screenshot=s.png"}));
-  EXPECT_EQ(options.display, DisplayChoice::headless);
-  EXPECT_EQ(options.screen_dump, "d.txt");
-  EXPECT_EQ(options.screenshot, "s.png");
-  EXPECT_EQ(std::get<Options>(parse({})).display, DisplayChoice::automatic);
-  EXPECT_EQ(std::get<Options>(parse({"--display=terminal"})).display, DisplayChoice::terminal);
-  EXPECT_EQ(std::get<Options>(parse({"--display=window"})).display, DisplayChoice::window);
-  EXPECT_TRUE(std::get<Options>(parse({"--help"})).help);
-  EXPECT_TRUE(std::get<Options>(parse({"--version"})).version);
-}
+using Arguments = std::vector<std::string>;
 
-TEST(Options, MistakesAreUsageErrors) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--display=vga"}, {"--display"}, {"-x"}, {"quiz.txt"}, {"--screen-dump"}, {"--screen-dump="},
-           {"--screenshot"}, {"--helpme"}}) {
-    EXPECT_TRUE(std::holds_alternative<app::UsageError>(parse(args))) << args[0];
+struct Accepted {
+  Arguments arguments;
+  Request request;
+  DisplayChoice display;
+  std::optional<std::string> screen_dump;
+  std::optional<std::string> screenshot;
+};
+
+TEST(Options, ReadAsGetoptLongReadsThem) {
+  const auto play = Request::play;
+  const auto automatic = DisplayChoice::automatic;
+  const Accepted cases[] = {
+      {{}, play, automatic, {}, {}},
+      {{"--display=headless"}, play, DisplayChoice::headless, {}, {}},
+      {{"--display", "terminal"}, play, DisplayChoice::terminal, {}, {}},
+      {{"--disp", "window"}, play, DisplayChoice::window, {}, {}},  // an abbreviation
+      {{"--display=window", "--display=headless"}, play, DisplayChoice::headless, {}, {}},  // the last wins
+      {{"--screen-dump", "d.txt", "--screenshot=s.png"}, play, automatic, "d.txt", "s.png"},
+      {{"--screen-d=--help", "--screens", "-"}, play, automatic, "--help", "-"},  // values taken as they are
+      {{"--screen-dump", "--"}, play, automatic, "--", {}},
+      {{"--display=headless", "--"}, play, DisplayChoice::headless, {}, {}},
+      {{"--help"}, Request::help, automatic, {}, {}},
+      {{"-h"}, Request::help, automatic, {}, {}},
+      {{"--he"}, Request::help, automatic, {}, {}},
+      {{"-V"}, Request::version, automatic, {}, {}},
+      {{"--version", "--help"}, Request::version, automatic, {}, {}},  // the first wins, the rest unread
+      {{"-Vh"}, Request::version, automatic, {}, {}},
+      {{"--help", "--no-such-option"}, Request::help, automatic, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = app::parse_options(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << shown << ": " << std::get<app::UsageError>(parsed).message;
+    const auto& options = std::get<Options>(parsed);
+    EXPECT_EQ(options.request, c.request) << shown;
+    EXPECT_EQ(options.display, c.display) << shown;
+    EXPECT_EQ(options.screen_dump, c.screen_dump) << shown;
+    EXPECT_EQ(options.screenshot, c.screenshot) << shown;
   }
 }
+
+TEST(Options, MistakesAreOneLineUsageErrors) {
+  const std::pair<Arguments, std::string> cases[] = {
+      {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, window or headless"},
+      {{"--display="}, "invalid display '' for '--display': terminal, window or headless"},
+      {{"--display"}, "option '--display' requires an argument"},
+      {{"--screenshot"}, "option '--screenshot' requires an argument"},
+      {{"--screen-dump="}, "option '--screen-dump' needs a file name"},
+      {{"--screenshot", ""}, "option '--screenshot' needs a file name"},
+      {{"--screen", "x"}, "option '--screen' is ambiguous; possibilities: '--screen-dump' '--screenshot'"},
+      {{"--helpme"}, "unrecognized option '--helpme'"},
+      {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"-hx"}, ""},  // -h comes first: help, not an error
+      {{"quiz.txt"}, "unexpected argument 'quiz.txt'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--", "--help"}, "unexpected argument '--help'"},
+      {{"--display=headless", "extra"}, "unexpected argument 'extra'"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const auto parsed = app::parse_options(arguments);
+    const std::string shown = ::testing::PrintToString(arguments);
+    if (message.empty()) {
+      EXPECT_TRUE(std::holds_alternative<Options>(parsed)) << shown;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<app::UsageError>(parsed)) << shown;
+    EXPECT_EQ(std::get<app::UsageError>(parsed).message, message) << shown;
+  }
+}
+
+TEST(Options, TheTwoOutputFilesMayNotBeOne) {
+  const auto folder = std::filesystem::temp_directory_path() / ("quiz-options-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "sub");
+  std::ofstream(folder / "existing") << "x";
+  std::filesystem::create_symlink(folder / "existing", folder / "link");
+  std::filesystem::create_hard_link(folder / "existing", folder / "hard");
+  const auto in = [&](const char* name) { return (folder / name).string(); };
+  const struct {
+    std::string dump, shot;
+    bool same;
+  } cases[] = {
+      {in("new"), in("new"), true},
+      {in("new"), in("sub/../new"), true},
+      {in("existing"), in("link"), true},
+      {in("existing"), in("hard"), true},
+      {"/dev/stdout", "/dev/stdout", true},
+      {in("new"), in("other"), false},
+      {in("existing"), in("sub/existing"), false},
+  };
+  for (const auto& c : cases) {
+    Options options;
+    options.screen_dump = c.dump;
+    options.screenshot = c.shot;
+    EXPECT_EQ(app::check_output_files(options).has_value(), c.same) << c.dump << " and " << c.shot;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Options, HelpExplainsEveryOptionAndStatusUnderTheStartedName) {
+  const std::string help = app::help_text("tuike-quiz");
+  EXPECT_TRUE(help.starts_with("Usage: tuike-quiz [OPTION]...\n")) << help;
+  for (const char* part : {"--display=DISPLAY", "--screen-dump=FILE", "--screenshot=FILE", "-h, --help",
+                           "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N ", "\n  255 "}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  const std::string version = app::version_text("tuike-quiz");
+  EXPECT_TRUE(version.starts_with("tuike-quiz 1.")) << version;
+  EXPECT_NE(version.find("\nLicense MIT"), std::string::npos) << version;
+
+  const std::pair<const char*, std::string> names[] = {
+      {"/usr/games/tuike-quiz", "tuike-quiz"}, {"build/default/main/quiz", "quiz"}, {"quiz", "quiz"},
+      {"", "quiz"}, {nullptr, "quiz"}, {"odd/", "quiz"}};
+  for (const auto& [argv0, name] : names) EXPECT_EQ(app::program_name(argv0), name) << (argv0 ? argv0 : "null");
+}
+
+}  // namespace

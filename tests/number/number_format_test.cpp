@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <sstream>
@@ -12,7 +12,17 @@ using namespace testing_support;
 
 namespace {
 
-float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+float from_bits(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::uint32_t bits_of(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 struct Case {
   float value;
@@ -21,7 +31,7 @@ struct Case {
 
 std::string describe(float value) {
   std::ostringstream out;
-  out << std::setprecision(9) << value << " (0x" << std::hex << std::bit_cast<std::uint32_t>(value) << ")";
+  out << std::setprecision(9) << value << " (0x" << std::hex << bits_of(value) << ")";
   return out.str();
 }
 

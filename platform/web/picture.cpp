@@ -1,0 +1,82 @@
+#include "platform/web/picture.h"
+
+#include "platform/pixels/font.h"
+#include "platform/pixels/surface.h"
+
+namespace platform::web {
+
+namespace {
+
+using pixels::kHeight;
+using pixels::kWidth;
+
+constexpr std::size_t kColumns = kGraphicsColumns;
+constexpr std::size_t kRows = kGraphicsRows;
+constexpr Rgb8 kOutputInk{170, 170, 170};  // the light grey of console text
+constexpr Rgb8 kOutputPaper{0, 0, 0};
+
+void put(Rgba& rgba, int x, int y, Rgb8 colour) {
+  auto* pixel = &rgba[static_cast<std::size_t>((y * kWidth + x) * 4)];
+  pixel[0] = colour.r;
+  pixel[1] = colour.g;
+  pixel[2] = colour.b;
+  pixel[3] = 0xFF;
+}
+
+// One row of output over the picture's row `row` (from 0): the whole row
+// on black, the bytes' glyphs in grey.
+void draw_output_row(Rgba& rgba, int row, const std::string& line) {
+  for (int column = 0; column < static_cast<int>(kColumns); ++column) {
+    const auto byte = column < static_cast<int>(line.size()) ? static_cast<std::uint8_t>(line[column]) : ' ';
+    const auto& glyph = pixels::kFont8x16[byte];
+    for (int y = 0; y < pixels::kGlyphHeight; ++y) {
+      const auto bits = glyph[static_cast<std::size_t>(y)];
+      for (int x = 0; x < pixels::kGlyphWidth; ++x) {
+        put(rgba, column * pixels::kGlyphWidth + x, row * pixels::kGlyphHeight + y,
+            (bits & (0x80 >> x)) ? kOutputInk : kOutputPaper);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void OutputLines::new_line() {
+  m_lines.emplace_back();
+  m_column = 0;
+  if (m_lines.size() > kRows) m_lines.erase(m_lines.begin());
+}
+
+void OutputLines::write(std::string_view bytes) {
+  if (m_lines.empty()) new_line();
+  for (const char byte : bytes) {
+    if (byte == '\r') {
+      m_column = 0;
+    } else if (byte == '\n') {
+      new_line();
+    } else {
+      if (m_column == kColumns) new_line();
+      auto& line = m_lines.back();
+      if (m_column < line.size()) {
+        line[m_column] = byte;
+      } else {
+        line += byte;
+      }
+      ++m_column;
+    }
+  }
+}
+
+Rgba picture_of(const Display& display, const OutputLines& output) {
+  const auto surface = pixels::render(display);
+  Rgba rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) put(rgba, x, y, surface.colours[surface.at(x, y)]);
+  }
+  const auto& lines = output.lines();
+  const int first_row = static_cast<int>(kRows - lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) draw_output_row(rgba, first_row + static_cast<int>(i), lines[i]);
+  return rgba;
+}
+
+}  // namespace platform::web

@@ -1,0 +1,39 @@
+// What the page's canvas shows: the 640 x 480 picture of the display, and
+// the lines the program wrote to its standard output over its bottom rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace platform::web {
+
+// Standard output as a console shows it: CR goes back to the start of the
+// line, LF starts the next one, a line longer than the screen is wide goes on
+// on the next. Only the lines that fit the screen are kept.
+class OutputLines {
+ public:
+  void write(std::string_view bytes);
+  // From the first line written on; the last one is the line being written.
+  const std::vector<std::string>& lines() const { return m_lines; }
+  bool empty() const { return m_lines.empty(); }
+
+ private:
+  void new_line();
+
+  std::vector<std::string> m_lines;
+  std::size_t m_column = 0;
+};
+
+// Four bytes a pixel (red, green, blue, opaque alpha), row-major, top row
+// first: the form a canvas takes.
+using Rgba = std::vector<std::uint8_t>;
+
+// The display's graphics screen through its colour registers; the output's
+// lines, in light grey on black, take the bottom rows.
+Rgba picture_of(const Display& display, const OutputLines& output);
+
+}  // namespace platform::web

@@ -1,0 +1,187 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <deque>
+
+#include "platform/web/browser_keys.h"
+#include "platform/web/picture.h"
+
+namespace platform::web {
+
+namespace {
+
+// The page's side (page.js) keeps the events in a queue; the program takes
+// them from there whenever it looks at the keyboard. A wait is an awaited
+// promise that the next event resolves: nothing runs while no one types.
+EM_ASYNC_JS(void, page_wait_for_event, (), { await Module.page.nextEvent(); });
+
+EM_ASYNC_JS(void, page_pause, (int milliseconds), {
+  await new Promise(resolve => setTimeout(resolve, milliseconds));
+});
+
+// The oldest waiting event into `name` (a NUL-terminated key name, empty for
+// a click) and `flags`; 0 when none waits.
+EM_JS(int, page_take_event, (char* name, int size, int* flags), {
+  const event = Module.page.takeEvent();
+  if (!event) return 0;
+  stringToUTF8(event.key, name, size);
+  HEAP32[flags >> 2] = event.character;
+  HEAP32[(flags >> 2) + 1] = event.modifiers;
+  return 1;
+});
+
+EM_JS(void, page_show_picture, (const std::uint8_t* rgba, int size), {
+  Module.page.showPicture(HEAPU8.subarray(rgba, rgba + size));
+});
+
+EM_JS(void, page_program_started, (), { Module.page.programStarted(); });
+EM_JS(void, page_program_ended, (), { Module.page.programEnded(); });
+
+// The modifier bits page.js sends with a key.
+constexpr int kShift = 1;
+constexpr int kCtrl = 2;
+constexpr int kAlt = 4;
+
+// One event of the page: a key going down, or a click (no key name).
+struct PageEvent {
+  std::string name;
+  char32_t character = 0;
+  keys::Modifiers modifiers;
+
+  bool is_key() const { return !name.empty(); }
+  BrowserKey key() const { return {name, character, modifiers}; }
+};
+
+std::optional<PageEvent> take_page_event() {
+  char name[32];
+  int values[2];
+  if (!page_take_event(name, sizeof name, values)) return std::nullopt;
+  return PageEvent{name, static_cast<char32_t>(values[0]),
+                   {(values[1] & kShift) != 0, (values[1] & kCtrl) != 0, (values[1] & kAlt) != 0}};
+}
+
+// The canvas, drawn again whenever the display or the output changed.
+class Canvas {
+ public:
+  Canvas(const Display& display, const OutputLines& output) : m_display(display), m_output(output) {}
+
+  void show() {
+    if (m_shown && m_shown_revision == m_display.revision() && m_shown_output == m_output.lines()) return;
+    const auto rgba = picture_of(m_display, m_output);
+    page_show_picture(rgba.data(), static_cast<int>(rgba.size()));
+    m_shown = true;
+    m_shown_revision = m_display.revision();
+    m_shown_output = m_output.lines();
+  }
+
+ private:
+  const Display& m_display;
+  const OutputLines& m_output;
+  bool m_shown = false;
+  std::uint64_t m_shown_revision = 0;
+  std::vector<std::string> m_shown_output;
+};
+
+// The keys typed on the page. Every look at the keyboard first shows what
+// the program drew since the last one; with no key waiting it gives the
+// browser control back until the next event comes.
+class PageKeyboard final : public Keyboard {
+ public:
+  explicit PageKeyboard(Canvas& canvas) : m_canvas(canvas) {}
+
+  std::optional<PcKey> take_key() override {
+    m_canvas.show();
+    take_waiting_events();
+    if (m_queue.empty()) {
+      page_wait_for_event();
+      take_waiting_events();
+    }
+    return next_key();
+  }
+
+  PcKey wait_key() override {
+    for (;;) {
+      if (const auto key = take_key()) return *key;
+    }
+  }
+
+  void discard_keys() override {
+    take_waiting_events();
+    m_queue.clear();
+  }
+
+ private:
+  void take_waiting_events() {
+    while (const auto event = take_page_event()) {
+      if (!event->is_key()) continue;  // a click only gives the page focus
+      if (const auto key = pc_key_of(event->key())) m_queue.push_back(*key);
+    }
+  }
+
+  std::optional<PcKey> next_key() {
+    if (m_queue.empty()) return std::nullopt;
+    const PcKey key = m_queue.front();
+    m_queue.pop_front();
+    return key;
+  }
+
+  Canvas& m_canvas;
+  std::deque<PcKey> m_queue;
+};
+
+// A page has no environment, and its keyboard is the only input: standard
+// output is the canvas.
+class PageHost final : public Host {
+ public:
+  PageHost(Canvas& canvas, OutputLines& output) : m_canvas(canvas), m_output(output) {}
+
+  std::vector<std::string> environment() const override { return {}; }
+  bool input_is_console() const override { return true; }
+  bool output_is_console() const override { return true; }
+  std::optional<std::uint8_t> read_input_byte() override { return std::nullopt; }
+  void write_output(std::string_view bytes) override { m_output.write(bytes); }
+  bool break_checking() const override { return m_break_checking; }
+  void set_break_checking(bool on) override { m_break_checking = on; }
+
+  void pause(std::chrono::milliseconds how_long) override {
+    m_canvas.show();
+    page_pause(static_cast<int>(how_long.count()));
+  }
+
+ private:
+  Canvas& m_canvas;
+  OutputLines& m_output;
+  bool m_break_checking = true;
+};
+
+class PageBackend final : public WebBackend {
+ public:
+  PageBackend()
+      : m_display(AdapterSetup{}), m_canvas(m_display, m_output), m_keyboard(m_canvas),
+        m_host(m_canvas, m_output) {
+    page_program_started();
+  }
+
+  Machine machine() override { return {m_display, m_keyboard, m_host}; }
+  const Display& display() const override { return m_display; }
+
+  void wait_after_end() override {
+    m_canvas.show();
+    page_program_ended();
+    while (!take_page_event()) page_wait_for_event();
+  }
+
+ private:
+  Display m_display;
+  OutputLines m_output;
+  Canvas m_canvas;
+  PageKeyboard m_keyboard;
+  PageHost m_host;
+};
+
+}  // namespace
+
+std::unique_ptr<WebBackend> make_web_backend() { return std::make_unique<PageBackend>(); }
+
+}  // namespace platform::web

@@ -1,0 +1,64 @@
+// The canvas's picture: the display's pixels in their exact colours, and
+// standard output's lines over the bottom rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pixels/surface.h"
+#include "platform/web/picture.h"
+
+using platform::web::OutputLines;
+using platform::web::picture_of;
+
+namespace {
+
+std::vector<std::string> lines_after(std::initializer_list<std::string_view> writes) {
+  OutputLines output;
+  for (const auto bytes : writes) output.write(bytes);
+  return output.lines();
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+Rgb pixel(const platform::web::Rgba& rgba, int x, int y) {
+  const auto* p = &rgba[static_cast<std::size_t>((y * platform::pixels::kWidth + x) * 4)];
+  EXPECT_EQ(p[3], 0xFF) << "opaque at " << x << ", " << y;
+  return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+TEST(OutputLines, WrittenAsAConsoleShowsThem) {
+  using Lines = std::vector<std::string>;
+  // The error report and the prompt, as the program writes them.
+  EXPECT_EQ(lines_after({"\r\n", "Overflow in module quiz     at address 0000:0001", "\r\n",
+                         "\r\n", "Hit any key to return to system"}),
+            (Lines{"", "Overflow in module quiz     at address 0000:0001", "", "Hit any key to return to system"}));
+  EXPECT_EQ(lines_after({"abcdef\rXY"}), Lines{"XYcdef"}) << "CR goes back to the line's start";
+  EXPECT_EQ(lines_after({std::string(81, 'x')}), (Lines{std::string(80, 'x'), "x"})) << "a long line goes on";
+  const auto many = lines_after({std::string(40, '\n')});
+  EXPECT_EQ(many.size(), 30u) << "only what fits the screen is kept";
+}
+
+TEST(Picture, TheDisplaysColoursAndTheOutputOverTheBottomRows) {
+  platform::Display display{platform::AdapterSetup{}};
+  display.set_mode12();
+  display.set_palette_register(14, {63, 63, 21});
+  display.write_cell(1, 1, 0xDB, 14);  // a full block in yellow
+  OutputLines output;
+
+  const auto plain = picture_of(display, output);
+  ASSERT_EQ(plain.size(), 640u * 480u * 4u);
+  EXPECT_EQ(pixel(plain, 0, 0), (Rgb{255, 255, 85}));
+  EXPECT_EQ(pixel(plain, 639, 479), (Rgb{0, 0, 0}));
+
+  output.write("\xDB");
+  const auto with_output = picture_of(display, output);
+  EXPECT_EQ(pixel(with_output, 0, 0), (Rgb{255, 255, 85})) << "the rows above the output stay";
+  EXPECT_EQ(pixel(with_output, 3, 29 * 16 + 8), (Rgb{170, 170, 170})) << "the block in grey on the last row";
+  EXPECT_EQ(pixel(with_output, 12, 29 * 16 + 8), (Rgb{0, 0, 0})) << "the rest of the row on black";
+}
