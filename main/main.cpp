@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pixels/png.h"
 #include "platform/pixels/surface.h"
+#include "platform/posix/signals.h"
 #include "platform/screen_dump.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/window/window.h"
@@ -105,12 +106,17 @@ int main(int argc, char** argv) {
   }
   if (const auto error = app::check_output_files(options)) return usage_error(error->message);
 
+  // Before anything is taken over: from here on, whatever signal ends the
+  // process finds every end step to run.
+  if (!platform::posix::signals::install()) {
+    std::fprintf(stderr, "quiz: cannot watch for signals: %s\n", std::strerror(errno));
+    return platform::kExitUsage;
+  }
+
   std::string error;
-  auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error)
-                                  : std::optional<app::OutputFile>{};
+  auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error) : nullptr;
   if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
-  auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error)
-                                 : std::optional<app::OutputFile>{};
+  auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
   if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
 
   auto backend = make_backend(options.display, error);

@@ -29,22 +29,31 @@ std::string final_target(const std::string& path) {
   return target.string();
 }
 
+// The mode a new file gets, or the mode of the file it replaces.
+mode_t mode_for(const struct stat* replaced) {
+  if (replaced) return replaced->st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
-std::optional<OutputFile> OutputFile::create(const std::string& path, std::string& error) {
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::string& error) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists) {
     if (S_ISDIR(info.st_mode)) {
       error = reason(EISDIR);
-      return std::nullopt;
+      return nullptr;
     }
     if (!S_ISREG(info.st_mode)) {
       const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) {
         error = reason(errno);
-        return std::nullopt;
+        return nullptr;
       }
-      return OutputFile(path, path, "", fd);
+      return std::make_unique<OutputFile>(path, path, "", fd);
     }
   }
   // The temporary file lies beside the target, so that the rename stays
@@ -54,24 +63,21 @@ std::optional<OutputFile> OutputFile::create(const std::string& path, std::strin
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     error = reason(errno);
-    return std::nullopt;
+    return nullptr;
   }
-  // mkstemp makes the file private; give it the mode a new file would get.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  return OutputFile(path, target, std::move(temporary), fd);
+  // mkstemp makes the file private; give it the mode of the file it
+  // replaces, or the one a new file would get.
+  ::fchmod(fd, mode_for(exists ? &info : nullptr));
+  return std::make_unique<OutputFile>(path, target, std::move(temporary), fd);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : m_path(std::move(other.m_path)),
-      m_target(std::move(other.m_target)),
-      m_temporary(std::move(other.m_temporary)),
-      m_fd(other.m_fd),
-      m_done(other.m_done) {
-  other.m_fd = -1;
-  other.m_done = true;
+OutputFile::OutputFile(std::string path, std::string target, std::string temporary, int fd)
+    : m_path(std::move(path)), m_target(std::move(target)), m_temporary(std::move(temporary)), m_fd(fd) {
+  if (!written_in_place()) m_undo_on_fault.emplace(remove_temporary, this);
 }
+
+// In the fault handler: unlink is async-signal-safe.
+void OutputFile::remove_temporary(void* file) { ::unlink(static_cast<OutputFile*>(file)->m_temporary.c_str()); }
 
 OutputFile::~OutputFile() {
   if (m_fd >= 0) ::close(m_fd);
@@ -106,6 +112,7 @@ bool OutputFile::commit(std::string_view content, std::string& error) {
     }
   }
   m_done = ok;
+  if (ok) m_undo_on_fault.reset();
   return ok;
 }
 

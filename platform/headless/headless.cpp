@@ -1,7 +1,5 @@
 #include "platform/headless/headless.h"
 
-#include <unistd.h>
-
 #include "platform/posix/posix_host.h"
 
 namespace platform::headless {
@@ -13,9 +11,7 @@ namespace {
 class NoKeyboard final : public Keyboard {
  public:
   std::optional<PcKey> take_key() override { return std::nullopt; }
-  PcKey wait_key() override {
-    for (;;) ::pause();
-  }
+  PcKey wait_key() override { posix::PosixHost::wait_forever(); }
   void discard_keys() override {}
 };
 

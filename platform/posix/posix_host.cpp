@@ -1,13 +1,29 @@
 #include "platform/posix/posix_host.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <thread>
+
+#include "platform/posix/signals.h"
 
 extern char** environ;
 
 namespace platform::posix {
+
+namespace {
+
+// Waits until `fd` has something for `events`, or up to `timeout` (-1: no
+// limit); a termination signal ends the run meanwhile.
+void wait_for(int fd, short events, int timeout) {
+  std::array<pollfd, 2> fds = {{{signals::wake_fd(), POLLIN, 0}, {fd, events, 0}}};
+  const auto count = static_cast<nfds_t>(fd >= 0 ? 2 : 1);
+  if (::poll(fds.data(), count, timeout) > 0 && fds[0].revents) signals::drain();
+  signals::end_run_if_terminated();
+}
+
+}  // namespace
 
 std::vector<std::string> PosixHost::environment() const {
   std::vector<std::string> entries;
@@ -15,25 +31,48 @@ std::vector<std::string> PosixHost::environment() const {
   return entries;
 }
 
+void PosixHost::wait_for_input() {
+  // Also when standard input is a pipe left non-blocking by whoever started
+  // the program: "nothing yet" is a wait, not the end.
+  wait_for(STDIN_FILENO, POLLIN, -1);
+}
+
 std::optional<std::uint8_t> PosixHost::read_input_byte() {
   unsigned char byte;
   for (;;) {
+    wait_for_input();
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
-    return std::nullopt;
+    if (n == 0) return std::nullopt;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    throw Interrupted{input_failed(errno)};
   }
 }
 
 void PosixHost::write_output(std::string_view bytes) {
   while (!bytes.empty()) {
+    // A termination interrupts a write that the output does not take.
+    signals::end_run_if_terminated();
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      wait_for(STDOUT_FILENO, POLLOUT, -1);
+      continue;
+    }
     if (n <= 0) return;  // nowhere to write: the report is lost, the end goes on
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-void PosixHost::pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
+void PosixHost::pause(std::chrono::milliseconds how_long) {
+  const auto end = std::chrono::steady_clock::now() + how_long;
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    wait_for(-1, 0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count()));
+  }
+}
+
+void PosixHost::wait_forever() {
+  for (;;) wait_for(-1, 0, -1);
+}
 
 }  // namespace platform::posix

@@ -17,14 +17,21 @@ class PosixHost : public Host {
   std::vector<std::string> environment() const override;
   bool input_is_console() const override { return m_input_is_console; }
   bool output_is_console() const override { return m_output_is_console; }
-  // End of input, and an input that can no longer be read, are both the end.
-  std::optional<std::uint8_t> read_input_byte() override;
+  // Only a read of nothing is the end of input; an input that cannot be read
+  // ends the run (Interrupted, with the error).
+  std::optional<std::uint8_t> read_input_byte() final;
   void write_output(std::string_view bytes) override;
   // Linux has no such switch of its own; a back end whose keyboard can turn
   // Ctrl+Break into a signal overrides this.
   bool break_checking() const override { return m_break_checking; }
   void set_break_checking(bool on) override { m_break_checking = on; }
   void pause(std::chrono::milliseconds how_long) override;
+  // Waits for nothing but the end of the run from outside.
+  [[noreturn]] static void wait_forever();
+
+ protected:
+  // Waits until standard input has a byte or has ended.
+  virtual void wait_for_input();
 
  private:
   bool m_input_is_console;

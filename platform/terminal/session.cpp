@@ -1,5 +1,6 @@
 #include "platform/terminal/session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,13 +11,17 @@
 #include <system_error>
 
 #include "platform/host.h"
-#include "platform/terminal/signals.h"
 
 namespace platform::terminal {
 
 namespace {
 
+namespace signals = posix::signals;
+
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
+// How long the way out waits for a terminal that does not take the bytes
+// that give its screen back: a stalled connection must not hold the end.
+constexpr auto kGiveBackBound = std::chrono::milliseconds(250);
 
 // The input modes of the program: every key reaches it as typed, and nothing
 // the terminal would do of its own with a key happens.
@@ -50,21 +55,39 @@ Session::Session(int fd, const termios& original, TerminalProfile profile, const
       m_original(original),
       m_charset(std::move(profile.charset)),
       m_presenter(std::move(profile.traits), TerminalSize{}),
-      m_display(display) {
-  if (!signals::install(m_fd, m_original, m_presenter.traits().leave_canvas)) {
-    throw std::system_error(errno, std::generic_category(), "cannot watch for signals");
+      m_display(display),
+      m_undo_on_fault(give_back_at_once, this) {
+  // Writes that the terminal does not take wait in poll, where a signal can
+  // end them. The terminal was opened by the program itself: no one else
+  // shares the flag.
+  if (::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot take over the terminal");
   }
+  signals::watch_notices();
   update_size();
   enter_raw_mode();
 }
 
+// The modes first: they take effect at once, whatever the terminal still has
+// to show. Then the screen, as far as the terminal takes it.
 Session::~Session() {
   if (!m_gone) {
-    write_all(m_presenter.set_aside());
     set_modes(m_fd, m_original);
+    write_all(m_presenter.set_aside(), Stall::bounded);
   }
-  signals::uninstall();
+  signals::unwatch_notices();
   ::close(m_fd);
+}
+
+// In the fault handler: async-signal-safe calls only, and no wait.
+void Session::give_back_at_once(void* context) {
+  auto& session = *static_cast<Session*>(context);
+  if (session.m_gone) return;
+  ::tcsetattr(session.m_fd, TCSANOW, &session.m_original);
+  if (session.m_canvas_shown) {
+    const auto& leave = session.m_presenter.traits().leave_canvas;
+    [[maybe_unused]] const ssize_t n = ::write(session.m_fd, leave.data(), leave.size());
+  }
 }
 
 void Session::enter_raw_mode() { set_modes(m_fd, raw_modes(m_original)); }
@@ -77,37 +100,45 @@ void Session::update_size() {
 }
 
 void Session::service() {
-  auto events = signals::take_events();
-  if (events.stop) {
+  auto notices = signals::take_notices();
+  if (notices.stop) {
     stop();  // returns once the process is continued
-    const auto later = signals::take_events();
-    if (events.termination == 0) events.termination = later.termination;
-    events.resumed = true;
-    events.resized = true;  // the terminal may have changed size meanwhile
+    notices.resumed = true;
+    notices.resized = true;  // the terminal may have changed size meanwhile
   }
-  if (events.termination != 0) {
+  if (const int signal = signals::termination()) {
     // SIGHUP also comes when the terminal is gone: then nothing more may be
     // written to it.
     pollfd terminal{m_fd, 0, 0};
-    if (events.termination == SIGHUP && ::poll(&terminal, 1, 0) == 1 && (terminal.revents & kGoneEvents)) {
+    if (signal == SIGHUP && ::poll(&terminal, 1, 0) == 1 && (terminal.revents & kGoneEvents)) {
       end_as_gone();
     }
-    throw Interrupted{ended_by_signal(events.termination)};
+    throw Interrupted{ended_by_signal(signal)};
   }
-  if (events.resumed) resume();
-  if (events.resized) update_size();
+  if (notices.resumed) resume();
+  if (notices.resized) update_size();
   present();
 }
 
 void Session::present() {
   const std::string frame = m_presenter.frame(m_display);
-  signals::set_canvas_shown(m_presenter.on_canvas());
-  if (!frame.empty() && !write_all(frame)) end_as_gone();
+  m_canvas_shown = m_presenter.on_canvas();
+  if (frame.empty()) return;
+  switch (write_all(frame, Stall::wait)) {
+    case Written::all:
+    case Written::stalled:
+      return;
+    case Written::interrupted:
+      signals::end_run_if_terminated();
+      return;
+    case Written::gone:
+      end_as_gone();
+  }
 }
 
 void Session::stop() {
-  write_all(m_presenter.set_aside());
-  signals::set_canvas_shown(false);
+  write_all(m_presenter.set_aside(), Stall::bounded);
+  m_canvas_shown = false;
   set_modes(m_fd, m_original);
   signals::stop_process();
 }
@@ -152,18 +183,34 @@ void Session::discard_input() {
 
 void Session::end_as_gone() {
   m_gone = true;
-  signals::set_terminal_gone();
   throw Interrupted{{EndCause::display_gone}};
 }
 
-bool Session::write_all(std::string_view bytes) {
+Session::Written Session::write_all(std::string_view bytes, Stall stall) {
+  const auto deadline = std::chrono::steady_clock::now() + kGiveBackBound;
   while (!bytes.empty()) {
     const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n == 0 || errno != EAGAIN) return Written::gone;
+    // The terminal takes no more for now: wait until it does, or until the
+    // run is ended from outside.
+    std::array<pollfd, 2> fds = {{{m_fd, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}}};
+    int wait = -1;
+    if (stall == Stall::bounded) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Written::stalled;
+      wait = static_cast<int>(left.count());
+    }
+    const auto count = static_cast<nfds_t>(stall == Stall::wait ? 2 : 1);
+    if (::poll(fds.data(), count, wait) > 0 && (fds[0].revents & kGoneEvents)) return Written::gone;
+    if (fds[1].revents) signals::drain();
+    if (stall == Stall::wait && signals::termination() != 0) return Written::interrupted;
   }
-  return true;
+  return Written::all;
 }
 
 }  // namespace platform::terminal

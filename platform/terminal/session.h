@@ -6,12 +6,14 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/posix/signals.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/profile.h"
 
@@ -19,7 +21,8 @@ namespace platform::terminal {
 
 class Session {
  public:
-  // Takes over the terminal open on `fd`, whose modes are `original`.
+  // Takes over the terminal open on `fd`, whose modes are `original`. The
+  // process's signal handlers must be installed.
   Session(int fd, const termios& original, TerminalProfile profile, const Display& display);
   ~Session();  // gives the terminal back
   Session(const Session&) = delete;
@@ -29,6 +32,8 @@ class Session {
   const Charset& charset() const { return m_charset; }
 
   // Acts on the signals that arrived, then shows what changed on the screen.
+  // A termination from outside stops a write that the terminal does not
+  // take.
   // Ends the run (Interrupted) on a termination signal or when the
   // terminal is gone.
   void service();
@@ -54,7 +59,12 @@ class Session {
  private:
   [[noreturn]] void end_as_gone();
   void enter_raw_mode();
-  bool write_all(std::string_view bytes);
+  // How a write went: a terminal that does not read holds it only until a
+  // termination comes, or, while giving the terminal back, for a short while.
+  enum class Written { all, gone, interrupted, stalled };
+  enum class Stall { wait, bounded };
+  Written write_all(std::string_view bytes, Stall stall);
+  static void give_back_at_once(void* session);
   void stop();
   void resume();
   void update_size();
@@ -64,7 +74,10 @@ class Session {
   Charset m_charset;
   Presenter m_presenter;
   const Display& m_display;
-  bool m_gone = false;
+  // Read by the fault handler, which gives the terminal back on the spot.
+  std::atomic<bool> m_gone{false};
+  std::atomic<bool> m_canvas_shown{false};
+  posix::signals::UndoOnFault m_undo_on_fault;
 };
 
 }  // namespace platform::terminal

@@ -19,10 +19,6 @@ namespace platform::terminal {
 namespace {
 
 constexpr char kTerminalDevice[] = "/dev/tty";
-// How long a poll waits on the terminal when no key is waiting: short enough
-// that nothing the user sees waits on it, long enough that the processor
-// idles while the program polls in a loop.
-constexpr auto kPollWait = std::chrono::milliseconds(10);
 
 using keys::TerminalDecoder;
 
@@ -41,13 +37,16 @@ class TerminalKeyboard final : public Keyboard {
   explicit TerminalKeyboard(Session& session)
       : m_session(session), m_settings(decoder_settings(session.charset())), m_decoder(m_settings) {}
 
+  // With no key waiting, the look waits until something happens: a key, a
+  // signal, a resize, or the moment a pending Esc counts. The program polls
+  // in a loop and sees nothing new until then, so it idles meanwhile with
+  // no timer running.
   std::optional<PcKey> take_key() override {
     auto now = TerminalDecoder::Clock::now();
     if (auto key = m_decoder.next(now)) return key;
-    auto wait = kPollWait;
+    std::optional<std::chrono::milliseconds> wait;
     if (const auto deadline = m_decoder.deadline()) {
-      wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now),
-                        std::chrono::milliseconds(0), kPollWait);
+      wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now), std::chrono::milliseconds(0));
     }
     if (m_session.wait_for(wait) == Session::Ready::terminal) {
       m_decoder.feed(m_session.read_available(), TerminalDecoder::Clock::now());
@@ -80,10 +79,9 @@ class TerminalHost final : public posix::PosixHost {
         m_session(session) {}
 
   // The screen is shown before each wait for a byte that may be long in coming.
-  std::optional<std::uint8_t> read_input_byte() override {
+  void wait_for_input() override {
     while (m_session.wait_for(std::nullopt, Session::Watch::hang_up, STDIN_FILENO) != Session::Ready::other) {
     }
-    return PosixHost::read_input_byte();
   }
 
   // What the program writes comes after what it drew.

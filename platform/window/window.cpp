@@ -1,17 +1,26 @@
 #include "platform/window/module.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/signals.h"
 #include "platform/window/sdl_keys.h"
 
 namespace platform::window {
@@ -19,10 +28,13 @@ namespace platform::window {
 namespace {
 
 constexpr char kTitle[] = "quiz";
-// How long one look at the keyboard waits for an event when no key is
-// waiting: short enough for a prompt answer, long enough to leave the
-// processor idle while the program polls.
-constexpr int kEventWaitMs = 10;
+
+namespace signals = posix::signals;
+
+// The desktop's connection, lost for good: after that SDL is not called
+// again, since every call would wait on the dead connection (its end too;
+// there is nothing left to give back on a desktop that is gone).
+std::atomic<bool> desktop_gone{false};
 
 using pixels::kHeight;
 using pixels::kWidth;
@@ -42,6 +54,7 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
   ~Screen() {
+    if (desktop_gone) return;
     if (m_texture) SDL_DestroyTexture(m_texture);
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -115,6 +128,78 @@ class Screen {
   bool m_damaged = false;
 };
 
+// The event of the window's queue that tells the run is ended from outside
+// by a termination signal.
+Uint32 end_event_type = static_cast<Uint32>(-1);
+
+void push_end_event() {
+  SDL_Event event{};
+  event.type = end_event_type;
+  SDL_PushEvent(&event);
+}
+
+std::thread::id program_thread;
+
+// Xlib calls this when the connection to the desktop is lost, and then, once
+// it returns, ends the process. Here the loss ends the run instead, as a
+// terminal's hang-up does, so that the end steps run and the files are
+// written: the exception leaves Xlib and SDL where they stood, never to be
+// called again.
+int on_desktop_lost(::Display*) {
+  const bool first = !desktop_gone.exchange(true);
+  if (first && std::this_thread::get_id() == program_thread) throw Interrupted{{EndCause::display_gone}};
+  return 0;
+}
+
+void watch_the_desktop_connection() {
+  program_thread = std::this_thread::get_id();
+  XSetIOErrorHandler(on_desktop_lost);
+}
+
+// SDL waits on the desktop's connection alone. A thread of its own watches
+// the signals' wake-up pipe and turns a termination into an event of the
+// window's queue, so that the wait for events needs no timer.
+class SignalWatcher {
+ public:
+  SignalWatcher() {
+    if (::pipe2(m_stop, O_CLOEXEC) != 0) m_stop[0] = m_stop[1] = -1;
+    // The signals go to the program's own thread, whose calls they interrupt.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    m_thread = std::thread([this] { watch(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~SignalWatcher() {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(m_stop[1], &byte, 1);
+    m_thread.join();
+    for (const int fd : m_stop) ::close(fd);
+  }
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+ private:
+  void watch() {
+    bool told = false;
+    for (;;) {
+      std::array<pollfd, 2> fds = {{{m_stop[0], POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}}};
+      // Once told, only the stop is watched: a termination stays noted.
+      if (::poll(fds.data(), told ? 1 : 2, -1) < 0) continue;
+      if (fds[0].revents) return;
+      if (signals::termination() != 0) {
+        push_end_event();
+        told = true;
+      } else {
+        signals::drain();
+      }
+    }
+  }
+
+  int m_stop[2] = {-1, -1};
+  std::thread m_thread;
+};
+
 // The keys typed into the window. Every look at the keyboard also keeps the
 // window alive: it handles the window's events and shows the display when it
 // changed.
@@ -142,13 +227,14 @@ class WindowKeyboard final : public Keyboard {
 
  private:
   // Shows what the program drew since the last look, then takes the
-  // window's events: those waiting, or the first to come within a short wait
-  // when no key is queued.
+  // window's events: those waiting, or, when no key is queued, the first to
+  // come, however long that takes. The program polls in a loop and sees
+  // nothing new until then, so it idles meanwhile with no timer running.
   void look_at_events() {
     m_screen.show(m_display);
     SDL_Event event;
     const bool waiting = m_queue.empty() && !m_close_requested;
-    if (waiting ? SDL_WaitEventTimeout(&event, kEventWaitMs) : SDL_PollEvent(&event)) {
+    if (waiting ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)) {
       handle(event);
       handle_waiting_events();
       m_screen.show(m_display);  // the window may have lost its picture
@@ -161,6 +247,7 @@ class WindowKeyboard final : public Keyboard {
   }
 
   void handle(const SDL_Event& event) {
+    if (event.type == end_event_type) signals::end_run_if_terminated();
     switch (event.type) {
       case SDL_QUIT:
         m_close_requested = true;
@@ -233,7 +320,9 @@ struct Sdl {
   Sdl() = default;
   Sdl(const Sdl&) = delete;
   Sdl& operator=(const Sdl&) = delete;
-  ~Sdl() { SDL_Quit(); }
+  ~Sdl() {
+    if (!desktop_gone) SDL_Quit();
+  }
 };
 
 class WindowBackend final : public Backend {
@@ -247,6 +336,9 @@ class WindowBackend final : public Backend {
     // Only the drivers of the session are tried: others would complain of
     // their own missing displays. SDL_VIDEODRIVER in the environment wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, is_set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    // The process's own handlers end the run on a signal; SDL's would turn
+    // SIGINT and SIGTERM into a close request.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = "cannot open the window on " + session_name() + ": " + SDL_GetError();
       return false;
@@ -258,6 +350,9 @@ class WindowBackend final : public Backend {
       return false;
     }
     if (!m_screen.open(error)) return false;
+    end_event_type = SDL_RegisterEvents(1);
+    watch_the_desktop_connection();
+    m_watcher.emplace();
     SDL_StartTextInput();
     return true;
   }
@@ -266,8 +361,10 @@ class WindowBackend final : public Backend {
   const Display& display() const override { return m_display; }
 
  private:
-  // Destroyed in reverse: the window before the video subsystem.
+  // Destroyed in reverse: the watcher and the window before the video
+  // subsystem.
   Sdl m_sdl;
+  std::optional<SignalWatcher> m_watcher;
   Screen m_screen;
   Display m_display;
   WindowKeyboard m_keyboard;

@@ -3,9 +3,10 @@
 
 usage: run_in_pane.py OUTDIR [--stdin FILE] [--stdout FILE] [--nohup] -- COMMAND...
 
-Writes to OUTDIR: stty_before, pid, stty_stopped (each time the command
-stops), stty_after, and last status ("exit N" or "signal N"). Then waits, so
-that the pane can still be read.
+Writes to OUTDIR: wrapper (its own pid), stty_before, pid, stty_stopped (each
+time the command stops), stty_after, and last status ("exit N" or "signal N").
+Then waits, so that the pane can still be read, until the terminal hangs up:
+the tmux server going away ends it.
 """
 import fcntl
 import os
@@ -59,8 +60,10 @@ def main():
     if nohup:
         rest = rest[1:]
     command = rest[1:]  # after "--"
-    # Outlive the terminal's hang-up so that the status can still be written.
-    signal.signal(signal.SIGHUP, lambda *_: None)
+    # Outlive the terminal's hang-up until the status is written.
+    hung_up = []
+    signal.signal(signal.SIGHUP, lambda *_: hung_up.append(True))
+    write(os.path.join(out, "wrapper"), str(os.getpid()))
     write(os.path.join(out, "stty_before"), stty())
     child = subprocess.Popen(command, stdin=stdin, stdout=stdout, preexec_fn=lambda: in_foreground(nohup))
     write(os.path.join(out, "pid"), str(child.pid))
@@ -74,6 +77,12 @@ def main():
         write(os.path.join(out, "status"), "exit %d" % os.WEXITSTATUS(status))
     else:
         write(os.path.join(out, "status"), "signal %d" % os.WTERMSIG(status))
+    # From here the hang-up ends the wrapper, also one that came meanwhile.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGHUP})
+    if hung_up:
+        return
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGHUP})
     while True:
         signal.pause()
 

@@ -130,6 +130,20 @@ class Pane:
 
     def close(self):
         self.tmux("kill-server", check_status=False)
+        # Nothing of the test outlives it: neither the wrapper nor the program.
+        for name in ("wrapper", "pid"):
+            pid = self.read(name)
+            if pid:
+                wait_until("process %s (%s) to end" % (pid, name), lambda: not is_running(int(pid)))
+
+
+def is_running(pid):
+    """Alive and not a zombie waiting for its parent."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
 
 
 def apply_sgr(state, parameters):
@@ -494,16 +508,20 @@ def run(case):
 
     try:
         case(factory)
-        return True
+        ok = True
     except Failure as failure:
         print("%s: FAILED: %s" % (case.__name__, failure))
         for pane in panes:
             print("---- %s, status %s ----\n%s" % (pane.socket, pane.read("status"),
                                                     pane.tmux("capture-pane", "-p", "-t", "0", check_status=False)))
-        return False
-    finally:
-        for pane in panes:
+        ok = False
+    for pane in panes:
+        try:
             pane.close()
+        except Failure as failure:
+            print("%s: FAILED: %s" % (case.__name__, failure))
+            ok = False
+    return ok
 
 
 def main():
