@@ -30,11 +30,12 @@ function(quiz_set_options target)
     target_link_options(${target} PRIVATE ${quiz_sanitizers})
   endif()
   # No path of the machine it was built on stays in the program: file names in
-  # debug information and in error reports are relative to the source tree
-  # (generated files to the build tree). The build tree may lie inside the
-  # source tree, so its map comes second and, being longer, wins.
-  target_compile_options(${target} PRIVATE
-    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+  # debug information and error reports are relative to the source tree, and
+  # a build tree outside it counts as "." too (as Debian's build flags do).
+  target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" build_tree_inside)
+  if(NOT build_tree_inside)
+    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()

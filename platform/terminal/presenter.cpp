@@ -27,25 +27,16 @@ Presenter::Presenter(TerminalTraits traits, TerminalSize size)
 
 void Presenter::mode_changed(const Display& display) {
   const bool graphics = display.status().mode == bios_mode::kVga12;
-  if (graphics == m_on_canvas) {
-    m_full_redraw = graphics;
-    return;
-  }
-  m_on_canvas = graphics;
-  if (graphics) {
-    m_pending += m_traits.enter_canvas;
-    // Too small to show all of the canvas: ask for the size it needs. A
-    // terminal that does not understand the request ignores it.
-    if (m_size.columns < kGraphicsColumns || m_size.rows < kGraphicsRows) m_pending += kResizeRequest;
-    m_full_redraw = true;
-  } else {
-    m_pending += m_traits.leave_canvas;
-  }
-  forget_terminal_state();
+  m_full_redraw = graphics;
+  if (graphics == m_graphics) return;
+  m_graphics = graphics;
+  // Too small to show all of the graphics screen: ask for the size it needs.
+  // A terminal that does not understand the request ignores it.
+  if (graphics && (m_size.columns < kGraphicsColumns || m_size.rows < kGraphicsRows)) m_pending += kResizeRequest;
 }
 
 void Presenter::text_screen_cleared(const Display&) {
-  if (m_on_canvas) return;
+  if (m_graphics) return;
   m_pending += m_traits.clear;
   forget_terminal_state();
 }
@@ -58,7 +49,6 @@ void Presenter::resized(TerminalSize size) {
 }
 
 void Presenter::taken_over_again() {
-  if (m_on_canvas) m_pending += m_traits.enter_canvas;
   m_full_redraw = true;
   forget_terminal_state();
 }
@@ -71,17 +61,27 @@ void Presenter::forget_terminal_state() {
 }
 
 std::string Presenter::frame(const Display& display) {
-  std::string out = std::move(m_pending);
+  std::string out;
+  if (!m_on_canvas) {
+    // Before anything else, the clear of the start among it.
+    out = m_traits.enter_canvas;
+    m_on_canvas = true;
+    forget_terminal_state();
+  }
+  out += m_pending;
   m_pending.clear();
-  if (m_on_canvas && (m_full_redraw || display.revision() != m_revision)) draw_canvas(display, out);
+  if (m_graphics && (m_full_redraw || display.revision() != m_revision)) draw_canvas(display, out);
   m_revision = display.revision();
   return out;
 }
 
 std::string Presenter::set_aside() {
-  std::string out = std::move(m_pending);
+  std::string out;
+  // Nothing shown yet: nothing to give back, and what is pending was meant
+  // for the canvas.
+  if (m_on_canvas) out = m_pending + m_traits.leave_canvas;
   m_pending.clear();
-  if (m_on_canvas) out += m_traits.leave_canvas;
+  m_on_canvas = false;
   forget_terminal_state();
   return out;
 }

@@ -4,9 +4,13 @@
 // cells whose look changed, and nothing at all while nothing changed.
 //
 // It writes nothing itself; the terminal session sends each frame in one
-// write. The graphics screen is drawn on the terminal's alternate screen as
-// a canvas of 80 x 30 black cells at its top left; the text modes are not
-// drawn (the program only ever clears the text screen it starts in).
+// write. The program runs on a canvas of its own: the terminal's alternate
+// screen with the cursor hidden, entered with the very first frame, before
+// anything is cleared, and left when the terminal is given back, so the
+// user's screen, scrollback and cursor are as they were. The graphics screen
+// is drawn on it as 80 x 30 black cells at its top left; the text modes are
+// not drawn (the program only ever clears the text screen it starts in, and
+// that clear happens on the canvas).
 #pragma once
 
 #include <array>
@@ -61,10 +65,11 @@ class Presenter final : public DisplaySink {
   // nothing did.
   std::string frame(const Display& display);
   // The bytes still to send and those that leave the canvas when it is
-  // shown: the terminal as it was before the canvas. The canvas is entered
-  // again by taken_over_again.
+  // shown: the terminal as it was before the canvas. The next frame enters
+  // the canvas again.
   std::string set_aside();
 
+  // Whether the canvas is shown: what the terminal needs to be given back.
   bool on_canvas() const { return m_on_canvas; }
   const TerminalTraits& traits() const { return m_traits; }
 
@@ -89,6 +94,7 @@ class Presenter final : public DisplaySink {
   TerminalTraits m_traits;
   TerminalSize m_size;
   bool m_on_canvas = false;
+  bool m_graphics = false;  // the graphics screen is drawn on the canvas
   bool m_full_redraw = false;
   std::string m_pending;  // noted by the sink, sent with the next frame
   std::uint64_t m_revision = 0;

@@ -181,24 +181,29 @@ TEST(Presenter, WithoutColourOnlyTheHighlightIsToldApartInReverseVideo) {
   EXPECT_EQ(screen.show(), "");  // another colour looks the same without colours
 }
 
-TEST(Presenter, TextScreenIsClearedButNotDrawnAndTheCanvasIsLeftOnTheWayOut) {
+TEST(Presenter, TheCanvasIsEnteredBeforeTheFirstClearAndLeftOnTheWayOut) {
   Display display{AdapterSetup{}};
-  Presenter presenter(traits(ColourDepth::direct), {80, 24});
+  Presenter presenter(traits(ColourDepth::direct), {80, 30});
   display.attach(&presenter);
+  EXPECT_EQ(presenter.set_aside(), "");  // nothing shown yet: nothing to give back
+  EXPECT_FALSE(presenter.on_canvas());
+
+  // The start-up clear happens on the program's own screen, never on the user's.
   display.fill_rows(1, 25, Cell{' ', 7});
-  EXPECT_EQ(presenter.frame(display), kClear);
+  EXPECT_EQ(presenter.frame(display), std::string(kEnter) + kClear);
+  EXPECT_TRUE(presenter.on_canvas());
   display.write_cell(1, 1, 'x', 7);
   EXPECT_EQ(presenter.frame(display), "");  // the text modes are not drawn
 
   display.set_mode12();
-  EXPECT_TRUE(presenter.frame(display).starts_with(kEnter));
+  EXPECT_TRUE(presenter.frame(display).starts_with(kClear));  // drawn in full, on the canvas already shown
   EXPECT_EQ(presenter.set_aside(), kLeave);
 
   presenter.taken_over_again();  // continued after a stop
-  const auto again = presenter.frame(display);
-  EXPECT_TRUE(again.starts_with(std::string(kEnter) + kClear));
+  EXPECT_TRUE(presenter.frame(display).starts_with(std::string(kEnter) + kClear));
 
   display.set_text_mode(bios_mode::kText80, 25);  // the display given back
+  EXPECT_EQ(presenter.frame(display), "");
   EXPECT_EQ(presenter.set_aside(), kLeave);
   EXPECT_EQ(presenter.set_aside(), "");
 }
