@@ -20,9 +20,10 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${QUIZ_GTEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 # A test program runs under node: its loader reads the module from the file
-# at once (the browser's fetch takes no file names) and the process ends
-# with the tests' status.
+# at once (the browser's fetch takes no file names), it reads the machine's
+# own files (test data in the source tree), and the process ends with the
+# tests' status.
 function(quiz_run_under_node target)
   target_link_options(${target} PRIVATE
-    -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+    -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 endfunction()

@@ -43,7 +43,10 @@ function makePage(document) {
                       (e.ctrlKey && !altGraph ? kCtrl : 0) |
                       (e.altKey && !altGraph ? kAlt : 0);
     if (!altGraph && !isBrowserShortcut(e)) e.preventDefault();
-    buttons.hidden = true;  // someone has a keyboard
+    if (!buttons.hidden) {
+      buttons.hidden = true;  // someone has a keyboard
+      fit();
+    }
     queue(keyEvent(e.key, modifiers));
   });
 
@@ -62,8 +65,16 @@ function makePage(document) {
 
   // The largest whole-number scale at which the picture and the lines
   // around it fit the window.
+  function outerHeight(element) {
+    if (element.hidden) return 0;
+    const style = window.getComputedStyle(element);
+    return element.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+  }
   function fit() {
-    const around = document.body.scrollHeight - canvas.offsetHeight;
+    let around = 0;
+    for (const element of document.body.children) {
+      if (element !== canvas && element.tagName !== "SCRIPT") around += outerHeight(element);
+    }
     const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / canvas.width,
                                                   (window.innerHeight - around) / canvas.height)));
     canvas.style.width = canvas.width * scale + "px";

@@ -196,7 +196,7 @@ void TerminalDecoder::take(std::uint8_t byte, Clock::time_point now) {
     case State::linux_function_key:
       return in_linux_function_key(byte, now);
     case State::ss3:
-      return in_ss3(byte, now);
+      return in_sequence(byte, now);
     case State::utf8:
       return in_utf8(byte, now);
   }
@@ -244,17 +244,12 @@ void TerminalDecoder::in_csi(std::uint8_t byte, Clock::time_point now) {
   const bool first = m_parameter_count == 0 && !m_private && !m_unknown;
   // The Linux console's F1 to F5 are CSI [ A to CSI [ E.
   if (byte == '[' && first) return begin(State::linux_function_key, now);
-  if (is_parameter_byte(byte)) return take_parameter_byte(byte);
   // urxvt's Shift form ends in $ where others have an intermediate byte.
-  if (is_final_byte(byte) || (byte == '$' && !m_private)) {
+  if (byte == '$' && !m_private) {
     m_state = State::ground;
     return finish_csi(byte);
   }
-  if (is_intermediate_byte(byte)) {
-    m_unknown = true;
-    return;
-  }
-  abandon_and_retake(byte, now);
+  in_sequence(byte, now);
 }
 
 void TerminalDecoder::in_linux_function_key(std::uint8_t byte, Clock::time_point now) {
@@ -264,11 +259,14 @@ void TerminalDecoder::in_linux_function_key(std::uint8_t byte, Clock::time_point
   if (byte >= 'A' && byte <= 'E') emit(pc_key(kLinuxFunctionKeys[byte - 'A'], {.alt = m_alt}));
 }
 
-void TerminalDecoder::in_ss3(std::uint8_t byte, Clock::time_point now) {
+// A byte after CSI or SS3: parameter bytes are collected and a final byte
+// ends the sequence; an intermediate byte makes it one that no key sends.
+void TerminalDecoder::in_sequence(std::uint8_t byte, Clock::time_point now) {
   if (is_parameter_byte(byte)) return take_parameter_byte(byte);
   if (is_final_byte(byte)) {
+    const State introducer = m_state;
     m_state = State::ground;
-    return finish_ss3(byte);
+    return introducer == State::csi ? finish_csi(byte) : finish_ss3(byte);
   }
   if (is_intermediate_byte(byte)) {
     m_unknown = true;

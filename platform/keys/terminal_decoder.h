@@ -59,7 +59,7 @@ class TerminalDecoder {
   void in_escape(std::uint8_t byte, Clock::time_point now);
   void in_csi(std::uint8_t byte, Clock::time_point now);
   void in_linux_function_key(std::uint8_t byte, Clock::time_point now);
-  void in_ss3(std::uint8_t byte, Clock::time_point now);
+  void in_sequence(std::uint8_t byte, Clock::time_point now);
   void in_utf8(std::uint8_t byte, Clock::time_point now);
   void take_parameter_byte(std::uint8_t byte);
   void abandon_and_retake(std::uint8_t byte, Clock::time_point now);

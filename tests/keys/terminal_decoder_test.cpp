@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc_key_printer.h"
+#include "tests/keys/pc_key_printer.h"
 
 namespace {
 

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The layers as the includes show them: each folder of the program includes
+only its own headers and those of the folders below it. The quiz sits on the
+console, the console on the platform's interfaces, the back ends on those
+interfaces and the shared platform pieces; only main/ wires the back ends in.
+Every quoted include names its file from the project's root, so that each
+header is included one way.
+
+usage: include_graph_test.py PROJECT_ROOT
+"""
+import os
+import re
+import subprocess
+import sys
+
+# Folder: the folders it may include besides itself.
+PLATFORM = "platform"
+ALLOWED = {
+    "quiz": {"console"},
+    "console": {PLATFORM},
+    PLATFORM: set(),
+    # Pieces the back ends share.
+    "platform/keys": {PLATFORM},
+    "platform/pixels": {PLATFORM},
+    "platform/posix": {PLATFORM},
+    # The back ends.
+    "platform/sim": {PLATFORM},
+    "platform/headless": {PLATFORM, "platform/posix"},
+    "platform/terminal": {PLATFORM, "platform/keys", "platform/posix"},
+    "platform/window": {PLATFORM, "platform/keys", "platform/pixels", "platform/posix"},
+    "platform/web": {PLATFORM, "platform/keys", "platform/pixels"},
+    # The program's entries, which wire the layers together.
+    "main": {"quiz", "console", PLATFORM, "platform/headless", "platform/pixels", "platform/posix",
+             "platform/terminal", "platform/window"},
+    "main/web": {"quiz", "console", PLATFORM, "platform/web"},
+    # Run while the program is built.
+    "tools": {"console", PLATFORM, "platform/pixels"},
+}
+# Folders whose includes are not layered: they may use any part.
+FREE = ("tests", "bench")
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def sources(root):
+    listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "*.cpp", "*.h"], capture_output=True, text=True)
+    if listed.returncode == 0 and listed.stdout:
+        return listed.stdout.split()
+    found = []
+    for folder, _, files in os.walk(root):
+        if os.path.relpath(folder, root).split(os.sep)[0] in ("build", ".git"):
+            continue
+        found += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith((".cpp", ".h"))]
+    return found
+
+
+def faults(root):
+    for source in sorted(sources(root)):
+        if not os.path.isfile(os.path.join(root, source)):
+            continue  # deleted, not yet committed
+        folder = os.path.dirname(source)
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
+            includes = INCLUDE.findall(text.read())
+        for included in includes:
+            if not os.path.isfile(os.path.join(root, included)):
+                yield "%s includes \"%s\", which is no path from the project's root" % (source, included)
+                continue
+            if folder.split("/")[0] in FREE:
+                continue
+            if folder not in ALLOWED:
+                yield "%s: the folder %s has no row in the table of %s" % (source, folder, __file__)
+                continue
+            target = os.path.dirname(included)
+            if target != folder and target not in ALLOWED[folder]:
+                yield "%s includes %s: %s may not include %s" % (source, included, folder, target)
+
+
+def main():
+    root = os.path.abspath(sys.argv[1])
+    found = list(faults(root))
+    for fault in found:
+        print("FAIL: " + fault)
+    if not found:
+        print("the includes keep the layers")
+    sys.exit(1 if found else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,20 @@
+// The page's side for the back end's tests under node: the events come from
+// a script, one batch each time the program waits for one, and what the
+// program tells the page is kept for the test to read.
+Module.page = {
+  waiting: [],
+  script: [],
+  started: 0,
+  ended: 0,
+  lastPicture: null,
+  nextEvent() {
+    if (this.waiting.length) return Promise.resolve();
+    const batch = this.script.shift();
+    if (!batch) return Promise.reject(new Error("the program waits for an event the test never sends"));
+    return new Promise(resolve => setTimeout(() => { this.waiting.push(...batch); resolve(); }, 0));
+  },
+  takeEvent() { return this.waiting.shift(); },
+  showPicture(rgba) { this.lastPicture = rgba.slice(); },
+  programStarted() { this.started += 1; },
+  programEnded() { this.ended += 1; this.waiting.length = 0; },
+};
