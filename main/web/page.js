@@ -3,7 +3,6 @@
 "use strict";
 
 function makePage(document) {
-  const window = document.defaultView;
   const canvas = document.getElementById("screen");
   const context = canvas.getContext("2d");
   const picture = context.createImageData(canvas.width, canvas.height);
@@ -23,7 +22,7 @@ function makePage(document) {
     }
   }
 
-  const kShift = 1, kCtrl = 2, kAlt = 4;
+  const kShift = 1, kCtrl = 2, kAlt = 4;  // the bits the back end reads (web_backend.cpp)
   function keyEvent(key, modifiers) {
     const characters = [...key];
     const character = characters.length === 1 ? characters[0].codePointAt(0) : 0;

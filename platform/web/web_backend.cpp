@@ -3,6 +3,9 @@
 #include <emscripten.h>
 
 #include <deque>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/web/browser_keys.h"
 #include "platform/web/picture.h"
@@ -20,14 +23,15 @@ EM_ASYNC_JS(void, page_pause, (int milliseconds), {
   await new Promise(resolve => setTimeout(resolve, milliseconds));
 });
 
-// The oldest waiting event into `name` (a NUL-terminated key name, empty for
-// a click) and `flags`; 0 when none waits.
-EM_JS(int, page_take_event, (char* name, int size, int* flags), {
+// Takes the oldest waiting event: its key name into `name` (NUL-terminated,
+// empty for a click), the character it types and its modifier bits into
+// values[0] and values[1]. 0 when none waits.
+EM_JS(int, page_take_event, (char* name, int size, int* values), {
   const event = Module.page.takeEvent();
   if (!event) return 0;
   stringToUTF8(event.key, name, size);
-  HEAP32[flags >> 2] = event.character;
-  HEAP32[(flags >> 2) + 1] = event.modifiers;
+  HEAP32[values >> 2] = event.character;
+  HEAP32[(values >> 2) + 1] = event.modifiers;
   return 1;
 });
 
