@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs one command in a terminal pane and records how it left the terminal.
 
-usage: run_in_pane.py OUTDIR [--stdin FILE] [--stdout FILE] [--nohup] -- COMMAND...
+usage: run_in_pane.py OUTDIR [--stdin FILE | --stdin-nonblocking FIFO] [--stdout FILE |
+                      --stdout-closed-pipe] [--stderr FILE] [--nohup] -- COMMAND...
 
 Writes to OUTDIR: wrapper (its own pid), stty_before, pid, stty_stopped (each
 time the command stops), stty_after, and last status ("exit N" or "signal N").
@@ -46,26 +47,34 @@ def write(path, text):
 def main():
     out = sys.argv[1]
     rest = sys.argv[2:]
-    stdin = stdout = None
-    if rest[0] == "--stdin":
-        # A named pipe opens without waiting for its writer; reads then wait
-        # for bytes as usual.
-        stdin = os.open(rest[1], os.O_RDONLY | os.O_NONBLOCK)
-        fcntl.fcntl(stdin, fcntl.F_SETFL, fcntl.fcntl(stdin, fcntl.F_GETFL) & ~os.O_NONBLOCK)
-        rest = rest[2:]
-    if rest[0] == "--stdout":
-        stdout = open(rest[1], "wb")
-        rest = rest[2:]
-    nohup = rest[0] == "--nohup"
-    if nohup:
-        rest = rest[1:]
+    stdin = stdout = stderr = None
+    nohup = False
+    while rest[0] != "--":
+        option = rest.pop(0)
+        if option in ("--stdin", "--stdin-nonblocking"):
+            # A named pipe opens without waiting for its writer; reads then
+            # wait for bytes as usual, unless the pipe is to stay non-blocking.
+            stdin = os.open(rest.pop(0), os.O_RDONLY | os.O_NONBLOCK)
+            if option == "--stdin":
+                fcntl.fcntl(stdin, fcntl.F_SETFL, fcntl.fcntl(stdin, fcntl.F_GETFL) & ~os.O_NONBLOCK)
+        elif option == "--stdout":
+            stdout = open(rest.pop(0), "wb")
+        elif option == "--stdout-closed-pipe":
+            reader, stdout = os.pipe()  # a reader that has quit
+            os.close(reader)
+        elif option == "--stderr":
+            stderr = open(rest.pop(0), "wb")
+        elif option == "--nohup":
+            nohup = True
+        else:
+            sys.exit("run_in_pane.py: unknown option " + option)
     command = rest[1:]  # after "--"
     # Outlive the terminal's hang-up until the status is written.
     hung_up = []
     signal.signal(signal.SIGHUP, lambda *_: hung_up.append(True))
     write(os.path.join(out, "wrapper"), str(os.getpid()))
     write(os.path.join(out, "stty_before"), stty())
-    child = subprocess.Popen(command, stdin=stdin, stdout=stdout, preexec_fn=lambda: in_foreground(nohup))
+    child = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, preexec_fn=lambda: in_foreground(nohup))
     write(os.path.join(out, "pid"), str(child.pid))
     while True:
         _, status = os.waitpid(child.pid, os.WUNTRACED)

@@ -50,7 +50,8 @@ def wait_until(what, condition, timeout=WAIT):
 class Pane:
     """The program in a pane of a private tmux server."""
 
-    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None, nohup=False):
+    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None, nohup=False,
+                 wrapper_options=()):
         self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
         self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
         environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
@@ -65,6 +66,7 @@ class Pane:
             wrapper += ["--stdout", stdout]
         if nohup:
             wrapper += ["--nohup"]
+        wrapper += list(wrapper_options)
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), shlex.join(wrapper + ["--"] + command))
         self.before = wait_until("the program to start", lambda: self.read("stty_before"))
         self.pid = int(wait_until("the pid", lambda: self.read("pid")))

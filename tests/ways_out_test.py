@@ -1,0 +1,495 @@
+#!/usr/bin/env python3
+"""Every way out of the program, on one display: each row of WAYS_OUT starts
+the built program, takes it to a screen, ends it one way, and checks the exit
+status, the screen dump (written from the last screen, or absent), that no
+temporary file is left beside it, the line on standard error, and on the
+terminal that it is given back as it was. Also reports how often the program
+wakes while it idles on a question screen.
+
+usage: ways_out_test.py QUIZ DISPLAY     (DISPLAY: terminal, window or headless)
+
+Exits with 77 when the display cannot run here (no tmux, no Xvfb).
+"""
+import collections
+import fcntl
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "terminal", "e2e"))
+import terminal_test  # noqa: E402  (the pane of the terminal display)
+
+SKIP = 77
+WAIT = 20.0  # seconds: a generous bound for anything to happen
+IDLE_SECONDS = 5
+
+Failure = terminal_test.Failure
+check = terminal_test.check
+wait_until = terminal_test.wait_until
+
+# What the dump shows: a text on its screen, or None for no dump at all.
+INTRO = "Hahaa, nyt se alkaa"
+QUESTION_1 = "Kysymys 1  / 10"
+QUESTION_2 = "Kysymys 2  / 10"
+RESULT = "Sait nimittäin yhteensä"
+BLANK = ""  # written, from a screen nothing was drawn on yet
+
+# How a run is set up and ended. `keys` are typed (or, where standard input
+# is the keyboard's stand-in, written to it) before the end; `end` is one of
+# the ends below; `stdin` and `stdout` name what the program gets.
+Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env",
+                             defaults=(None, None, None, {}))
+
+END_OF_INPUT = "end of input"
+DISPLAY_GONE = "display gone"
+STALLED_THEN_SIGTERM = "output stalled, then SIGTERM"
+IDLE_THEN_ESC = "idle, then Esc"
+IO_ERROR = "read error"
+RT_SIGNAL = signal.SIGRTMIN + 2
+NO87 = "ei apuprosessoria"
+HUGE_NO87 = "x" * 100000  # more than a pipe holds: its write blocks
+
+WAYS_OUT = [
+    Way("B on the result screen", "x" + "\r" * 10 + "b", None, "exit 0", RESULT),
+    Way("Esc on a question", "x\x1b", None, "exit 0", QUESTION_1),
+    Way("the end of redirected input", "x", END_OF_INPUT, "exit 0", QUESTION_1, stdin="file"),
+    Way("SIGTERM", "x", signal.SIGTERM, "exit 143", QUESTION_1),
+    Way("SIGINT", "x", signal.SIGINT, "exit 130", QUESTION_1),
+    Way("SIGQUIT", "x", signal.SIGQUIT, "exit 131", QUESTION_1),
+    Way("SIGHUP", "x", signal.SIGHUP, "exit 129", QUESTION_1),
+    Way("SIGPWR", "x", signal.SIGPWR, "exit 158", QUESTION_1),
+    Way("a real-time signal", "x", RT_SIGNAL, "exit %d" % (128 + RT_SIGNAL), QUESTION_1),
+    Way("SIGSEGV sent from outside", "x", signal.SIGSEGV, "signal 11", None),
+    Way("the display gone", "x", DISPLAY_GONE, "exit 129", QUESTION_1, "the display went away"),
+    # The terminal stalls on what it shows; the others on standard output.
+    Way("output stalled, then SIGTERM", "x", STALLED_THEN_SIGTERM, "exit 143",
+        {"terminal": QUESTION_1, "window": BLANK, "headless": BLANK}, stdout="unread pipe", env={"NO87": HUGE_NO87}),
+    Way("standard output a closed pipe", "x\x1b", None, "exit 0", QUESTION_1, stdin="file",
+        stdout="closed pipe", env={"NO87": NO87}),
+    Way("standard input non-blocking", "x2\r", END_OF_INPUT, "exit 0", QUESTION_2, stdin="non-blocking pipe"),
+    Way("standard input a directory", "", None, "exit 1", INTRO, "cannot read standard input: Is a directory",
+        stdin="directory"),
+    Way("idle on a question screen", "x", IDLE_THEN_ESC, "exit 0", QUESTION_1),
+]
+
+
+def program_waits(pid):
+    """The program's own thread sleeps in poll: it has handled what it was given."""
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            wchan = f.read()
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return False
+    return state == "S" and "poll" in wchan
+
+
+def settled(pid):
+    """Waiting in poll, twice in a row a little apart; or ended."""
+    wait_until("the program to wait", lambda: proc_state(pid) in (None, "Z") or (
+        program_waits(pid) and (time.sleep(0.2) or program_waits(pid))))
+
+
+def blocked_in_write(pid):
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return "pipe_write" in f.read()
+    except FileNotFoundError:
+        return False
+
+
+def wake_ups(pid):
+    """Voluntary context switches of all the program's threads so far; None
+    once it has ended."""
+    total = 0
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+    except FileNotFoundError:
+        return None
+    return total
+
+
+def measure_idle(pid, display):
+    before = wake_ups(pid)
+    time.sleep(IDLE_SECONDS)
+    count = wake_ups(pid) - before
+    print("idle %s: %d voluntary context switches in %d s on a question screen" % (display, count, IDLE_SECONDS))
+    # A count, not a time: a program that sleeps until something happens
+    # stays asleep however loaded the machine is.
+    check(count <= 2, "the program woke %d times while idle" % count)
+
+
+class Run:
+    """What every display's run gives the rows: a folder for the dump, the
+    program's standard streams set up as a way asks."""
+
+    def __init__(self, way):
+        self.way = way
+        self.folder = tempfile.mkdtemp(prefix="quiz-ways-out-")
+        self.dump = os.path.join(self.folder, "dump.txt")
+        self.stderr_path = os.path.join(self.folder, "..", os.path.basename(self.folder) + ".stderr")
+        self.writer = None
+        self.stdin_path = None
+        self.expected_dump = way.dump
+        if way.stdin == "file":
+            self.stdin_path = os.path.join(self.folder, "..", os.path.basename(self.folder) + ".keys")
+            with open(self.stdin_path, "wb") as f:
+                f.write(way.keys.encode())
+        elif way.stdin == "directory":
+            self.stdin_path = self.folder
+        elif way.stdin in ("pipe", "non-blocking pipe"):
+            self.stdin_path = os.path.join(self.folder, "..", os.path.basename(self.folder) + ".fifo")
+            os.mkfifo(self.stdin_path)
+
+    def open_writer(self):
+        self.writer = wait_until("the program to open its input", lambda: try_open_writer(self.stdin_path))
+
+    def check_files(self):
+        left = sorted(os.listdir(self.folder))
+        expected = [] if self.expected_dump is None else ["dump.txt"]
+        check(left == expected, "files left: %s, not %s" % (left, expected))
+        if self.expected_dump:
+            with open(self.dump, encoding="utf-8") as f:
+                text = f.read()
+            check(self.expected_dump in text, "the dump does not show %r:\n%s" % (self.expected_dump, text[:2500]))
+        elif self.expected_dump == BLANK:
+            with open(self.dump, encoding="utf-8") as f:
+                check(not f.read().split("\n\n")[0].strip(), "the dump is not of an empty screen")
+
+    def check_message(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+        expected = ["quiz: " + self.way.message] if self.way.message else []
+        check(lines == expected, "standard error %r, not %r" % (lines, expected))
+
+    def close(self):
+        if self.writer is not None:
+            os.close(self.writer)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        for path in (self.stderr_path, self.stdin_path):
+            if path and path != self.folder and os.path.exists(path):
+                os.unlink(path)
+
+
+def try_open_writer(fifo):
+    try:
+        return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError:
+        return None
+
+
+def status_of(returncode):
+    return "exit %d" % returncode if returncode >= 0 else "signal %d" % -returncode
+
+
+# ---- the displays ------------------------------------------------------------
+
+class Headless:
+    """Keys are the bytes of standard input: the run's input is a pipe unless a
+    way asks for something else."""
+    name = "headless"
+    display_gone = None  # nothing to lose
+
+    def __init__(self, quiz):
+        self.quiz = quiz
+
+    def command(self, run):
+        return [self.quiz, "--display=%s" % self.name, "--screen-dump", run.dump]
+
+    def environment(self, run):
+        env = {name: value for name, value in os.environ.items() if name != "NO87"}
+        env.update(run.way.env)
+        return env
+
+    def stdin_for(self, run):
+        if run.way.stdin is None:
+            run.way = run.way._replace(stdin="pipe")
+        if run.way.stdin == "pipe" and run.stdin_path is None:
+            run.stdin_path = os.path.join(run.folder, "..", os.path.basename(run.folder) + ".fifo")
+            os.mkfifo(run.stdin_path)
+        flags = os.O_RDONLY | (os.O_NONBLOCK if run.way.stdin in ("pipe", "non-blocking pipe") else 0)
+        fd = os.open(run.stdin_path, flags)
+        if run.way.stdin == "pipe":
+            fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) & ~os.O_NONBLOCK)
+        return fd
+
+    def start(self, run):
+        stdin = self.stdin_for(run)
+        stdout = subprocess.DEVNULL
+        if run.way.stdout == "closed pipe":
+            reader, stdout = os.pipe()
+            os.close(reader)
+        elif run.way.stdout == "unread pipe":
+            run.unread, stdout = os.pipe()
+        with open(run.stderr_path, "wb") as stderr:
+            run.process = subprocess.Popen(self.command(run), stdin=stdin, stdout=stdout, stderr=stderr,
+                                           env=self.environment(run))
+        os.close(stdin)
+        if stdout != subprocess.DEVNULL:
+            os.close(stdout)
+        run.pid = run.process.pid
+        if run.way.stdin in ("pipe", "non-blocking pipe"):
+            run.open_writer()
+
+    def type_keys(self, run, keys):
+        # Output that does not drain holds the program before its first screen.
+        if run.way.stdin == "file" or run.way.stdout == "unread pipe" or not keys:
+            return
+        os.write(run.writer, keys.encode())
+        settled(run.pid)
+
+    def end_of_input(self, run):
+        os.close(run.writer)
+        run.writer = None
+
+    def status(self, run):
+        try:
+            return status_of(run.process.wait(timeout=WAIT))
+        except subprocess.TimeoutExpired:
+            run.process.kill()
+            raise Failure("the program did not end")
+
+    def check_display_given_back(self, run):
+        pass
+
+    def stall_output(self, run):
+        wait_until("the program to wait on its output", lambda: blocked_in_write(run.pid))
+
+    def close(self, run):
+        if run.process.poll() is None:
+            run.process.kill()
+            run.process.wait()
+        if getattr(run, "unread", None) is not None:
+            os.close(run.unread)
+
+
+class Window(Headless):
+    """A window on a virtual X screen of its own, keys typed with xdotool; a
+    way that asks for redirected input gives the keys through standard input."""
+    name = "window"
+
+    def __init__(self, quiz):
+        super().__init__(quiz)
+        self.xvfb = None
+
+    def environment(self, run):
+        env = super().environment(run)
+        env.update(DISPLAY=self.display, SDL_VIDEODRIVER="x11")
+        env.pop("WAYLAND_DISPLAY", None)
+        # The desktop's libraries keep allocations to the end (see the window test).
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        return env
+
+    def stdin_for(self, run):
+        if run.way.stdin is None:
+            return os.open(os.devnull, os.O_RDONLY)  # the window's own keys
+        return super().stdin_for(run)
+
+    def start(self, run):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                                      "-screen", "0", "1280x1024x24"], pass_fds=[write_end],
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            self.display = ":" + f.readline().strip()
+        super().start(run)
+        if run.way.stdin is None and run.way.stdout != "unread pipe":
+            self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^quiz$"],
+                                         capture_output=True, text=True, timeout=WAIT,
+                                         env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
+            self.xdotool("windowfocus", "--sync", self.window)
+            settled(run.pid)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], check=True, timeout=WAIT, env=dict(os.environ, DISPLAY=self.display))
+
+    KEYS = {"x": "x", "\r": "Return", "\x1b": "Escape", "b": "b", "2": "2"}
+
+    def type_keys(self, run, keys):
+        if run.way.stdin is not None or run.way.stdout == "unread pipe":
+            return super().type_keys(run, keys)
+        if keys:
+            before = wake_ups(run.pid)
+            self.xdotool("key", "--delay", "30", *[self.KEYS[k] for k in keys])
+            wait_until("the program to take the keys", lambda: wake_ups(run.pid) != before)
+            settled(run.pid)
+
+    def stall_output(self, run):
+        wait_until("the program to wait on its output", lambda: blocked_in_write(run.pid))
+
+    def display_gone(self, run):
+        self.xvfb.kill()
+        self.xvfb.wait()
+
+    def close(self, run):
+        super().close(run)
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.kill()
+            self.xvfb.wait()
+
+
+class Terminal:
+    """A tmux pane of a private server; the pane wrapper records the status
+    and the terminal's modes before and after."""
+    name = "terminal"
+    KEYS = {"x": "x", "\r": "Enter", "\x1b": "Escape", "b": "b", "2": "2"}
+
+    def __init__(self, quiz):
+        terminal_test.QUIZ = quiz
+
+    def start(self, run):
+        options = ["--stderr", run.stderr_path]
+        stdin = None
+        if run.way.stdin == "non-blocking pipe":
+            options += ["--stdin-nonblocking", run.stdin_path]
+        elif run.way.stdin in ("file", "directory"):
+            stdin = run.stdin_path
+        if run.way.stdout == "closed pipe":
+            options += ["--stdout-closed-pipe"]
+        env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
+        run.pane = terminal_test.Pane("ways-out", env=env, args=["--screen-dump", run.dump], stdin=stdin,
+                                      wrapper_options=options)
+        run.pid = run.pane.pid
+        if run.way.stdin == "non-blocking pipe":
+            run.open_writer()
+        if run.way.stdin not in ("file", "directory"):
+            run.pane.wait_for_text(INTRO)
+
+    def type_keys(self, run, keys):
+        if not keys or run.way.stdin == "file":
+            return
+        if run.way.stdin == "non-blocking pipe":
+            os.write(run.writer, keys.encode())
+            return
+        run.pane.keys(*[self.KEYS[k] for k in keys])
+        if keys == "x":
+            run.pane.wait_for_text(QUESTION_1)
+        settled(run.pid)
+
+    def end_of_input(self, run):
+        os.close(run.writer)
+        run.writer = None
+
+    def display_gone(self, run):
+        run.pane.tmux("kill-server")
+
+    def stall_output(self, run):
+        """The terminal stops reading: its server is stopped and what it has
+        yet to read fills up; then the program is made to draw its screen
+        again, which it cannot write."""
+        server = int(run.pane.tmux("display-message", "-p", "#{pid}").strip())
+        tty = run.pane.format("pane_tty")
+        os.kill(server, signal.SIGSTOP)
+        run.stopped_server = server
+        fd = os.open(tty, os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            while True:
+                os.write(fd, b"roskaa " * 512)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(fd)
+        os.kill(run.pid, signal.SIGTSTP)
+        wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
+        os.kill(run.pid, signal.SIGCONT)
+        time.sleep(0.5)  # it tries to draw the screen again, and waits on the terminal
+
+    def status(self, run):
+        status = run.pane.status()
+        if getattr(run, "stopped_server", None):
+            os.kill(run.stopped_server, signal.SIGCONT)
+        return status
+
+    def check_display_given_back(self, run):
+        if run.way.end == DISPLAY_GONE:
+            return
+        check(run.pane.read("stty_after") == run.pane.before, "terminal modes not restored:\n before %s\n after  %s"
+              % (run.pane.before, run.pane.read("stty_after")))
+        if run.way.end != STALLED_THEN_SIGTERM:  # what it did not take is lost
+            run.pane.expect_terminal_restored()
+
+    def close(self, run):
+        if getattr(run, "stopped_server", None):
+            os.kill(run.stopped_server, signal.SIGCONT)
+        run.pane.close()
+
+
+def proc_state(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+DISPLAYS = {"terminal": Terminal, "window": Window, "headless": Headless}
+NEEDS = {"terminal": ["tmux"], "window": ["Xvfb", "xdotool"], "headless": []}
+
+
+def play(display, way):
+    """One row; None when the display has no such way out."""
+    if way.end == DISPLAY_GONE and display.display_gone is None:
+        return None
+    if display.name == "window" and way.stdin == "directory":
+        return None  # there, only redirected data takes the keys' place; a directory is not
+    run = Run(way)
+    if isinstance(way.dump, dict):
+        run.expected_dump = way.dump[display.name]
+    try:
+        display.start(run)
+        keys = way.keys if way.stdin != "file" else ""
+        display.type_keys(run, keys)
+        if way.end == END_OF_INPUT and way.stdin != "file":
+            display.end_of_input(run)
+        elif way.end == DISPLAY_GONE:
+            display.display_gone(run)
+        elif way.end == STALLED_THEN_SIGTERM:
+            display.stall_output(run)
+            os.kill(run.pid, signal.SIGTERM)
+        elif way.end == IDLE_THEN_ESC:
+            if display.name != "headless":
+                measure_idle(run.pid, display.name)
+            display.type_keys(run, "\x1b")
+        elif isinstance(way.end, int):
+            os.kill(run.pid, way.end)
+        status = display.status(run)
+        check(status == way.status, "ended with %s, not %s" % (status, way.status))
+        display.check_display_given_back(run)
+        run.check_files()
+        run.check_message()
+        return True
+    finally:
+        display.close(run)
+        run.close()
+
+
+def main():
+    quiz, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    missing = [tool for tool in NEEDS[name] if not shutil.which(tool)]
+    if missing:
+        print("SKIP: %s not installed" % ", ".join(missing))
+        sys.exit(SKIP)
+    display = DISPLAYS[name](quiz)
+    failures = 0
+    for way in WAYS_OUT:
+        try:
+            outcome = play(display, way)
+            print("%-32s %s" % (way.name, "skipped: no such way here" if outcome is None else "ok"))
+        except Failure as failure:
+            failures += 1
+            print("%-32s FAILED: %s" % (way.name, failure))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
