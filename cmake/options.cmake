@@ -9,6 +9,12 @@ set(QUIZ_FONT_DIR /usr/share/consolefonts CACHE PATH
 # CTest's standard switch: off, the program is built with only what it needs
 # to run, and none of the test and benchmark frameworks.
 option(BUILD_TESTING "Build the tests and the benchmarks" ON)
+# The C++ runtime linked into the program (and into the window module, each
+# its own copy, hidden from the other): a terminal run then maps only the
+# parts it uses, not the whole shared library with its symbol tables, and
+# stays within the memory of a C program of its kind. The sanitizers bring
+# their own operator new, so they keep the shared runtime.
+option(QUIZ_STATIC_CXX_RUNTIME "Link the C++ runtime into the program and its window module" ON)
 option(QUIZ_FUZZ "Build the key decoder's fuzzer (clang)" OFF)
 option(QUIZ_EXHAUSTIVE "Register the exhaustive number format check as a test" OFF)
 
@@ -38,4 +44,13 @@ function(quiz_set_options target)
     target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# The program and its module link the C++ runtime statically when asked;
+# the unwinder stays shared (libgcc_s), one for both, so that an exception
+# thrown in the module is caught in the program.
+function(quiz_link_cxx_runtime target)
+  if(QUIZ_STATIC_CXX_RUNTIME AND NOT QUIZ_SANITIZE AND NOT EMSCRIPTEN)
+    target_link_options(${target} PRIVATE -static-libstdc++)
+  endif()
 endfunction()
