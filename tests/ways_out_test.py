@@ -67,6 +67,7 @@ WAYS_OUT = [
     Way("SIGPWR", "x", signal.SIGPWR, "exit 158", QUESTION_1),
     Way("a real-time signal", "x", RT_SIGNAL, "exit %d" % (128 + RT_SIGNAL), QUESTION_1),
     Way("SIGSEGV sent from outside", "x", signal.SIGSEGV, "signal 11", None),
+    Way("SIGABRT sent from outside", "x", signal.SIGABRT, "signal 6", None),
     Way("the display gone", "x", DISPLAY_GONE, "exit 129", QUESTION_1, "the display went away"),
     # The pane closed under the program; the window's connection killed by
     # another client.
