@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "console/internal.h"
@@ -68,13 +69,34 @@ platform::CursorShape recordable(platform::CursorShape shape, const platform::Di
   return {line, line};
 }
 
+// The screen modes the program can show, by the adapter's number: the text
+// modes are screen mode 0.
+struct ShownMode {
+  int bios_mode;
+  int display_mode;
+};
+constexpr std::array kShownGraphicsModes = {
+    ShownMode{platform::bios_mode::kVga11, 11},
+    ShownMode{platform::bios_mode::kVga12, kGraphicsMode},
+    ShownMode{platform::bios_mode::kVga13, 13},
+};
+
+// The screen mode of an adapter mode; none for one the program cannot show.
+std::optional<int> display_mode_of(int bios_mode) {
+  if (platform::is_text_mode(bios_mode)) return 0;
+  for (const auto& shown : kShownGraphicsModes) {
+    if (shown.bios_mode == bios_mode) return shown.display_mode;
+  }
+  return std::nullopt;
+}
+
 void record_display() {
   const auto status = the_machine->display.status();
   start.active_page = status.active_page;
   start.visible_page = status.visible_page;
-  if (platform::is_text_mode(status.mode) || status.mode == platform::bios_mode::kVga12) {
+  if (const auto display_mode = display_mode_of(status.mode)) {
     start.bios_mode = status.mode;
-    start.display_mode = status.mode == platform::bios_mode::kVga12 ? kGraphicsMode : 0;
+    start.display_mode = *display_mode;
     start.columns = status.columns;
     start.rows = status.rows;
   } else {
@@ -108,12 +130,22 @@ void prompt_for_a_key() {
   write_output(kLineEnd);
 }
 
+void set_start_mode(platform::Display& display) {
+  if (start.display_mode == 0) {
+    display.set_text_mode(start.bios_mode, start.rows);
+  } else if (start.display_mode == kGraphicsMode) {
+    display.set_mode12();
+  } else {
+    display.set_other_graphics_mode(start.bios_mode);
+  }
+}
+
 void give_back_display() {
   auto& display = the_machine->display;
   const auto now = display.status();
   const bool same_mode = now.mode == start.bios_mode && now.columns == start.columns &&
                          now.rows == start.rows;
-  if (!same_mode) display.set_text_mode(start.bios_mode, start.rows);
+  if (!same_mode) set_start_mode(display);
   display.set_pages(start.active_page, start.visible_page);
   if (start.display_mode == 0) display.set_cursor_shape(start.cursor_shape);
   internal::screen_given_back(start);

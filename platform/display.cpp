@@ -46,6 +46,20 @@ void Display::set_mode12() {
   if (m_sink) m_sink->mode_changed(*this);
 }
 
+void Display::set_other_graphics_mode(int mode) {
+  assert(mode == bios_mode::kVga11 || mode == bios_mode::kVga13);
+  m_status.mode = mode;
+  // The character grid the BIOS keeps for each: 8 x 16 cells on 640 x 480,
+  // 8 x 8 cells on 320 x 200.
+  m_status.columns = mode == bios_mode::kVga11 ? 80 : 40;
+  m_status.rows = mode == bios_mode::kVga11 ? 30 : 25;
+  m_status.active_page = m_status.visible_page = 0;
+  m_status.cursor = kHiddenCursor;
+  m_text.assign(static_cast<std::size_t>(m_status.columns * m_status.rows), Cell{});
+  changed();
+  if (m_sink) m_sink->mode_changed(*this);
+}
+
 void Display::set_pages(int active, int visible) {
   m_status.active_page = active;
   m_status.visible_page = visible;

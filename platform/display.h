@@ -114,6 +114,9 @@ class Display {
   // rows, or mode 12 with 80 x 30 cells. The cursor goes home.
   void set_text_mode(int mode, int rows);
   void set_mode12();
+  // Sets one of the other VGA graphics modes, 11 or 13, and clears its
+  // screen: the graphics screen keeps the last picture of mode 12.
+  void set_other_graphics_mode(int mode);
 
   void set_pages(int active, int visible);
   void set_cursor_shape(CursorShape shape);

@@ -58,6 +58,23 @@ TEST(DisplayGivenBack, StartedInTheGraphicsModeTheLastScreenStays) {
   EXPECT_EQ(row_text(sim.display(), 1), std::string(29, ' ') + "Kysymys 1  / 10");
 }
 
+TEST(DisplayGivenBack, StartedInAnotherGraphicsModeThatModeIsSetAgain) {
+  const DisplayStatus starts[] = {
+      {bios::kVga11, 80, 30, 0, 0, platform::kHiddenCursor},
+      {bios::kVga13, 40, 25, 0, 0, platform::kHiddenCursor},
+  };
+  for (const auto& start : starts) {
+    auto setup = started_in(start);
+    setup.typed = {key(' '), kEsc};
+    SimMachine sim(setup);
+    EXPECT_EQ(run_quiz(sim), platform::kExitOrderly) << start.mode;
+    EXPECT_EQ(sim.display().status(), start) << start.mode;
+    EXPECT_EQ(sim.display().cell(1, 1), platform::Cell{}) << start.mode;  // cleared by the mode set
+    // The picture the quiz drew stays for the dump and the screenshot.
+    EXPECT_EQ(row_text(sim.display(), 1), std::string(29, ' ') + "Kysymys 1  / 10") << start.mode;
+  }
+}
+
 TEST(DisplayGivenBack, AModeTheProgramCannotShowIsReplacedByTheTextModeAtTheFirstOutput) {
   auto setup = started_in({0x04, 40, 25, 0, 0, {6, 7}});  // a four-colour graphics mode
   setup.typed = {key(' '), kEsc};

@@ -46,7 +46,10 @@ Way = collections.namedtuple("Way", "name keys end status dump message stdin std
 
 END_OF_INPUT = "end of input"
 DISPLAY_GONE = "display gone"
+CONNECTION_CUT = "connection cut"
 STALLED_THEN_SIGTERM = "output stalled, then SIGTERM"
+STALLED_THEN_SIGSEGV = "output stalled, then SIGSEGV"
+STALLED = {STALLED_THEN_SIGTERM: signal.SIGTERM, STALLED_THEN_SIGSEGV: signal.SIGSEGV}
 IDLE_THEN_ESC = "idle, then Esc"
 IO_ERROR = "read error"
 RT_SIGNAL = signal.SIGRTMIN + 2
@@ -65,9 +68,14 @@ WAYS_OUT = [
     Way("a real-time signal", "x", RT_SIGNAL, "exit %d" % (128 + RT_SIGNAL), QUESTION_1),
     Way("SIGSEGV sent from outside", "x", signal.SIGSEGV, "signal 11", None),
     Way("the display gone", "x", DISPLAY_GONE, "exit 129", QUESTION_1, "the display went away"),
+    # The pane closed under the program; the window's connection killed by
+    # another client.
+    Way("the display's connection cut", "x", CONNECTION_CUT, "exit 129", QUESTION_1, "the display went away"),
     # The terminal stalls on what it shows; the others on standard output.
     Way("output stalled, then SIGTERM", "x", STALLED_THEN_SIGTERM, "exit 143",
         {"terminal": QUESTION_1, "window": BLANK, "headless": BLANK}, stdout="unread pipe", env={"NO87": HUGE_NO87}),
+    Way("output stalled, then SIGSEGV", "x", STALLED_THEN_SIGSEGV, "signal 11", None, stdout="unread pipe",
+        env={"NO87": HUGE_NO87}),
     Way("standard output a closed pipe", "x\x1b", None, "exit 0", QUESTION_1, stdin="file",
         stdout="closed pipe", env={"NO87": NO87}),
     Way("standard input non-blocking", "x2\r", END_OF_INPUT, "exit 0", QUESTION_2, stdin="non-blocking pipe"),
@@ -84,7 +92,7 @@ def program_waits(pid):
             wchan = f.read()
         with open("/proc/%d/stat" % pid) as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
+    except OSError:  # ended meanwhile
         return False
     return state == "S" and "poll" in wchan
 
@@ -99,7 +107,7 @@ def blocked_in_write(pid):
     try:
         with open("/proc/%d/wchan" % pid) as f:
             return "pipe_write" in f.read()
-    except FileNotFoundError:
+    except OSError:  # ended meanwhile
         return False
 
 
@@ -113,7 +121,7 @@ def wake_ups(pid):
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches:"):
                         total += int(line.split()[1])
-    except FileNotFoundError:
+    except OSError:  # ended meanwhile
         return None
     return total
 
@@ -331,6 +339,9 @@ class Window(Headless):
         self.xvfb.kill()
         self.xvfb.wait()
 
+    def connection_cut(self, run):
+        self.xdotool("windowkill", self.window)
+
     def close(self, run):
         super().close(run)
         if self.xvfb and self.xvfb.poll() is None:
@@ -383,6 +394,9 @@ class Terminal:
     def display_gone(self, run):
         run.pane.tmux("kill-server")
 
+    def connection_cut(self, run):
+        run.pane.tmux("kill-pane", "-t", "0")
+
     def stall_output(self, run):
         """The terminal stops reading: its server is stopped and what it has
         yet to read fills up; then the program is made to draw its screen
@@ -411,11 +425,11 @@ class Terminal:
         return status
 
     def check_display_given_back(self, run):
-        if run.way.end == DISPLAY_GONE:
+        if run.way.end in (DISPLAY_GONE, CONNECTION_CUT):
             return
         check(run.pane.read("stty_after") == run.pane.before, "terminal modes not restored:\n before %s\n after  %s"
               % (run.pane.before, run.pane.read("stty_after")))
-        if run.way.end != STALLED_THEN_SIGTERM:  # what it did not take is lost
+        if run.way.end not in STALLED:  # what it did not take is lost
             run.pane.expect_terminal_restored()
 
     def close(self, run):
@@ -428,7 +442,7 @@ def proc_state(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
             return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
+    except OSError:  # ended meanwhile
         return None
 
 
@@ -438,7 +452,7 @@ NEEDS = {"terminal": ["tmux"], "window": ["Xvfb", "xdotool"], "headless": []}
 
 def play(display, way):
     """One row; None when the display has no such way out."""
-    if way.end == DISPLAY_GONE and display.display_gone is None:
+    if way.end in (DISPLAY_GONE, CONNECTION_CUT) and display.display_gone is None:
         return None
     if display.name == "window" and way.stdin == "directory":
         return None  # there, only redirected data takes the keys' place; a directory is not
@@ -453,9 +467,11 @@ def play(display, way):
             display.end_of_input(run)
         elif way.end == DISPLAY_GONE:
             display.display_gone(run)
-        elif way.end == STALLED_THEN_SIGTERM:
+        elif way.end == CONNECTION_CUT:
+            display.connection_cut(run)
+        elif way.end in STALLED:
             display.stall_output(run)
-            os.kill(run.pid, signal.SIGTERM)
+            os.kill(run.pid, STALLED[way.end])
         elif way.end == IDLE_THEN_ESC:
             if display.name != "headless":
                 measure_idle(run.pid, display.name)

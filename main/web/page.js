@@ -94,8 +94,9 @@ function makePage(document) {
       context.putImageData(picture, 0, 0);
     },
     programStarted() { ended.hidden = true; fit(); },
-    programEnded() {
+    programEnded(how) {
       events.length = 0;  // only a key or click from now on starts it again
+      ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
       ended.hidden = false;
       fit();
     },

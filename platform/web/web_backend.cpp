@@ -40,7 +40,7 @@ EM_JS(void, page_show_picture, (const std::uint8_t* rgba, int size), {
 });
 
 EM_JS(void, page_program_started, (), { Module.page.programStarted(); });
-EM_JS(void, page_program_ended, (), { Module.page.programEnded(); });
+EM_JS(void, page_program_ended, (const char* how), { Module.page.programEnded(UTF8ToString(how)); });
 
 // The modifier bits page.js sends with a key.
 constexpr int kShift = 1;
@@ -170,9 +170,9 @@ class PageBackend final : public WebBackend {
   Machine machine() override { return {m_display, m_keyboard, m_host}; }
   const Display& display() const override { return m_display; }
 
-  void wait_after_end() override {
+  void wait_after_end(std::string_view how) override {
     m_canvas.show();
-    page_program_ended();
+    page_program_ended(std::string(how).c_str());
     while (!take_page_event()) page_wait_for_event();
   }
 

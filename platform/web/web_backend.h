@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/backend.h"
 
@@ -11,9 +12,10 @@ namespace platform::web {
 
 class WebBackend : public Backend {
  public:
-  // The program has ended: the last picture stays, the page says so, and
-  // the next key or click returns.
-  virtual void wait_after_end() = 0;
+  // The program has ended: the last picture stays, the page says so (with
+  // the words for how it ended, where that needs any), and the next key or
+  // click returns.
+  virtual void wait_after_end(std::string_view how) = 0;
 };
 
 std::unique_ptr<WebBackend> make_web_backend();

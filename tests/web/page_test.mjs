@@ -215,6 +215,8 @@ test("the page plays a whole run, ends, and starts again", { timeout: 180_000 },
   await press(" ", "Escape");
   await expectPicture(nativeRun + "q \x1b", "of the question that Esc left");
   assert.ok(await isShown("#ended"), "the page says that the program has ended");
+  assert.equal(await page.$eval("#ended", element => element.textContent),
+               "The program has ended. Press a key or click to start it again.");
 
   // A click starts it again, afresh: an unanswered run scores from 0.
   await page.mouse.click(5, 5);

@@ -121,7 +121,7 @@ TEST(WebBackend, AfterTheEndTheLastScreenStaysUntilAKeyOrAClick) {
   });
   EXPECT_EQ(ending.cause, platform::EndCause::orderly);
   page_will_send_click();
-  backend->wait_after_end();
+  backend->wait_after_end("");
   EXPECT_EQ(times_told("ended"), 1) << "the page says the program has ended";
   EXPECT_EQ(events_not_sent(), 0) << "the click ends the wait";
   const auto rows = rows_shown();

@@ -144,7 +144,7 @@ def is_running(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
+    except OSError:  # ended meanwhile
         return False
 
 
