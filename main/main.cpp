@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pixels/png.h"
 #include "platform/pixels/surface.h"
+#include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
 #include "platform/screen_dump.h"
 #include "platform/terminal/terminal_backend.h"
@@ -92,6 +93,7 @@ platform::Ending run_quiz_on(platform::Backend& backend, std::string& detail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::posix::hold_closed_standard_streams();
   program = app::program_name(argc > 0 ? argv[0] : nullptr);
   const auto parsed = app::parse_options(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (const auto* error = std::get_if<app::UsageError>(&parsed)) return usage_error(error->message);

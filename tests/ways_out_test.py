@@ -67,6 +67,7 @@ WAYS_OUT = [
     Way("SIGPWR", "x", signal.SIGPWR, "exit 158", QUESTION_1),
     Way("a real-time signal", "x", RT_SIGNAL, "exit %d" % (128 + RT_SIGNAL), QUESTION_1),
     Way("SIGSEGV sent from outside", "x", signal.SIGSEGV, "signal 11", None),
+    Way("SIGABRT sent from outside", "x", signal.SIGABRT, "signal 6", None),
     Way("the display gone", "x", DISPLAY_GONE, "exit 129", QUESTION_1, "the display went away"),
     # The pane closed under the program; the window's connection killed by
     # another client.
@@ -81,6 +82,9 @@ WAYS_OUT = [
     Way("standard input non-blocking", "x2\r", END_OF_INPUT, "exit 0", QUESTION_2, stdin="non-blocking pipe"),
     Way("standard input a directory", "", None, "exit 1", INTRO, "cannot read standard input: Is a directory",
         stdin="directory"),
+    # Started without standard input (<&-): a read of it fails.
+    Way("standard input closed", "", None, "exit 1", INTRO, "cannot read standard input: Bad file descriptor",
+        stdin="closed"),
     Way("idle on a question screen", "x", IDLE_THEN_ESC, "exit 0", QUESTION_1),
 ]
 
@@ -224,6 +228,8 @@ class Headless:
         if run.way.stdin == "pipe" and run.stdin_path is None:
             run.stdin_path = os.path.join(run.folder, "..", os.path.basename(run.folder) + ".fifo")
             os.mkfifo(run.stdin_path)
+        if run.way.stdin == "closed":
+            return os.open(os.devnull, os.O_RDONLY)  # closed in the child before it starts
         flags = os.O_RDONLY | (os.O_NONBLOCK if run.way.stdin in ("pipe", "non-blocking pipe") else 0)
         fd = os.open(run.stdin_path, flags)
         if run.way.stdin == "pipe":
@@ -240,7 +246,8 @@ class Headless:
             run.unread, stdout = os.pipe()
         with open(run.stderr_path, "wb") as stderr:
             run.process = subprocess.Popen(self.command(run), stdin=stdin, stdout=stdout, stderr=stderr,
-                                           env=self.environment(run))
+                                           env=self.environment(run),
+                                           preexec_fn=(lambda: os.close(0)) if run.way.stdin == "closed" else None)
         os.close(stdin)
         if stdout != subprocess.DEVNULL:
             os.close(stdout)
@@ -365,6 +372,8 @@ class Terminal:
             options += ["--stdin-nonblocking", run.stdin_path]
         elif run.way.stdin in ("file", "directory"):
             stdin = run.stdin_path
+        elif run.way.stdin == "closed":
+            options += ["--stdin-closed"]
         if run.way.stdout == "closed pipe":
             options += ["--stdout-closed-pipe"]
         env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
@@ -373,7 +382,7 @@ class Terminal:
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
             run.open_writer()
-        if run.way.stdin not in ("file", "directory"):
+        if run.way.stdin not in ("file", "directory", "closed"):
             run.pane.wait_for_text(INTRO)
 
     def type_keys(self, run, keys):
@@ -454,7 +463,7 @@ def play(display, way):
     """One row; None when the display has no such way out."""
     if way.end in (DISPLAY_GONE, CONNECTION_CUT) and display.display_gone is None:
         return None
-    if display.name == "window" and way.stdin == "directory":
+    if display.name == "window" and way.stdin in ("directory", "closed"):
         return None  # there, only redirected data takes the keys' place; a directory is not
     run = Run(way)
     if isinstance(way.dump, dict):

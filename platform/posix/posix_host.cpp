@@ -1,5 +1,6 @@
 #include "platform/posix/posix_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -24,6 +25,20 @@ void wait_for(int fd, short events, int timeout) {
 }
 
 }  // namespace
+
+void hold_closed_standard_streams() {
+  struct Stream {
+    int fd;
+    int opposite;  // the one way it was never meant to be used
+  };
+  constexpr std::array kStreams = {Stream{STDIN_FILENO, O_WRONLY}, Stream{STDOUT_FILENO, O_RDONLY},
+                                   Stream{STDERR_FILENO, O_RDONLY}};
+  for (const auto& stream : kStreams) {
+    if (::fcntl(stream.fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free slot: the closed one, as those below it are open.
+    [[maybe_unused]] const int fd = ::open("/dev/null", stream.opposite);
+  }
+}
 
 std::vector<std::string> PosixHost::environment() const {
   std::vector<std::string> entries;

@@ -5,6 +5,12 @@
 
 namespace platform::posix {
 
+// Keeps a standard stream that the program was started without (`<&-`)
+// closed in effect: its slot is taken by /dev/null opened the other way, so
+// that reading a closed input or writing a closed output still fails (EBADF),
+// and no file the program opens later takes its place. Called first thing.
+void hold_closed_standard_streams();
+
 // Whether standard input and standard output are the console of the display.
 enum class InputIs { console, redirected };
 enum class OutputIs { console, redirected };

@@ -208,6 +208,12 @@ test("the page plays a whole run, ends, and starts again", { timeout: 180_000 },
   for (const [n, answer] of answers.entries()) await press(...(n ? answer.keys : []), "Enter");
   await expectPicture(nativeRun, "of the result");
 
+  // Alt+Q and Ctrl+B are keys of their own, which the result ignores; Q starts again.
+  for (const [modifier, key] of [["Alt", "q"], ["Control", "b"]]) {
+    await page.keyboard.down(modifier);
+    await press(key);
+    await page.keyboard.up(modifier);
+  }
   await press("q");
   await expectPicture(nativeRun + "q", "of the intro again after Q");
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one command in a terminal pane and records how it left the terminal.
 
-usage: run_in_pane.py OUTDIR [--stdin FILE | --stdin-nonblocking FIFO] [--stdout FILE |
+usage: run_in_pane.py OUTDIR [--stdin FILE | --stdin-nonblocking FIFO | --stdin-closed] [--stdout FILE |
                       --stdout-closed-pipe] [--stderr FILE] [--nohup] -- COMMAND...
 
 Writes to OUTDIR: wrapper (its own pid), stty_before, pid, stty_stopped (each
@@ -25,7 +25,7 @@ def stty():
         return "gone"
 
 
-def in_foreground(nohup=False):
+def in_foreground(nohup=False, close_stdin=False):
     """In the child: a process group of its own in the terminal's foreground,
     as a shell with job control starts a command, so that a stop signal
     stops it."""
@@ -36,6 +36,8 @@ def in_foreground(nohup=False):
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     if nohup:
         signal.signal(signal.SIGHUP, signal.SIG_IGN)  # as nohup starts a command
+    if close_stdin:
+        os.close(0)
 
 
 def write(path, text):
@@ -57,6 +59,8 @@ def main():
             stdin = os.open(rest.pop(0), os.O_RDONLY | os.O_NONBLOCK)
             if option == "--stdin":
                 fcntl.fcntl(stdin, fcntl.F_SETFL, fcntl.fcntl(stdin, fcntl.F_GETFL) & ~os.O_NONBLOCK)
+        elif option == "--stdin-closed":
+            stdin = "closed"
         elif option == "--stdout":
             stdout = open(rest.pop(0), "wb")
         elif option == "--stdout-closed-pipe":
@@ -74,7 +78,9 @@ def main():
     signal.signal(signal.SIGHUP, lambda *_: hung_up.append(True))
     write(os.path.join(out, "wrapper"), str(os.getpid()))
     write(os.path.join(out, "stty_before"), stty())
-    child = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, preexec_fn=lambda: in_foreground(nohup))
+    close_stdin = stdin == "closed"
+    child = subprocess.Popen(command, stdin=None if close_stdin else stdin, stdout=stdout, stderr=stderr,
+                             preexec_fn=lambda: in_foreground(nohup, close_stdin))
     write(os.path.join(out, "pid"), str(child.pid))
     while True:
         _, status = os.waitpid(child.pid, os.WUNTRACED)
