@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 namespace app {
@@ -37,7 +38,17 @@ constexpr DisplayName kDisplays[] = {
     {"headless", DisplayChoice::headless},
 };
 
-std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+// The parts of a message one after the other. (Appended, not added up: GCC
+// 12's optimiser warns of overlaps that cannot be in "text" + std::string.)
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const auto part : parts) out.append(part);
+  return out;
+}
+
+std::string in_quotes(std::string_view text) { return joined({"'", text, "'"}); }
+
+std::string option_named(std::string_view name) { return joined({"'--", name, "'"}); }
 
 // The option a long name stands for: itself, or the only option it begins.
 std::variant<const OptionSpec*, UsageError> long_option_named(std::string_view name) {
@@ -47,9 +58,9 @@ std::variant<const OptionSpec*, UsageError> long_option_named(std::string_view n
     if (spec.long_name.starts_with(name)) begun.push_back(&spec);
   }
   if (begun.size() == 1) return begun.front();
-  if (begun.empty()) return UsageError{"unrecognized option " + in_quotes("--" + std::string(name))};
-  std::string message = "option " + in_quotes("--" + std::string(name)) + " is ambiguous; possibilities:";
-  for (const auto* spec : begun) message += " " + in_quotes("--" + std::string(spec->long_name));
+  if (begun.empty()) return UsageError{joined({"unrecognized option ", option_named(name)})};
+  std::string message = joined({"option ", option_named(name), " is ambiguous; possibilities:"});
+  for (const auto* spec : begun) message.append(" ").append(option_named(spec->long_name));
   return UsageError{message};
 }
 
@@ -61,13 +72,13 @@ const OptionSpec* short_option_named(char name) {
 
 // Takes one option with its value into `options`.
 std::optional<UsageError> apply(const OptionSpec& spec, const std::string& value, Options& options) {
-  const auto needs_file = [&] { return UsageError{"option " + in_quotes("--" + std::string(spec.long_name)) + " needs a file name"}; };
+  const auto needs_file = [&] { return UsageError{joined({"option ", option_named(spec.long_name), " needs a file name"})}; };
   switch (spec.option) {
     case Option::display: {
       const auto found = std::find_if(std::begin(kDisplays), std::end(kDisplays),
                                       [&](const DisplayName& display) { return display.name == value; });
       if (found == std::end(kDisplays)) {
-        return UsageError{"invalid display " + in_quotes(value) + " for '--display': terminal, window or headless"};
+        return UsageError{joined({"invalid display ", in_quotes(value), " for '--display': terminal, window or headless"})};
       }
       options.display = found->choice;
       return std::nullopt;
@@ -102,6 +113,44 @@ bool same_file(const std::string& a, const std::string& b) {
   return resolved_a == resolved_b;
 }
 
+// After the usage line.
+constexpr char kHelp[] =
+    "A mock driving-school test in Finnish: an intro screen, ten questions with\n"
+    "five answers each, and the score out of ten.\n"
+    "\n"
+    "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'window' (on\n"
+    "                          an X11 or Wayland desktop) or 'headless' (no screen;\n"
+    "                          the keys are the bytes of standard input). Without\n"
+    "                          it: the terminal the program runs in; without one,\n"
+    "                          a window when there is a desktop; else headless\n"
+    "      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
+    "                          as text: 30 rows of 80 characters, an empty line,\n"
+    "                          then 30 rows of the cells' colours in hexadecimal\n"
+    "      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
+    "                          as a 640 x 480 PNG image\n"
+    "  -h, --help              display this help and exit\n"
+    "  -V, --version           output version information and exit\n"
+    "\n"
+    "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
+    "program during a question; on the result screen Q starts again and B ends.\n"
+    "\n"
+    "Exit status:\n"
+    "  0      B on the result screen, Esc during a question, the end of redirected\n"
+    "         input, or the window closed\n"
+    "  1      a run-time error report (for example a terminal that cannot show the\n"
+    "         screen), or --help or --version could not be written\n"
+    "  2      a bad option, no such display, or an output file that cannot be\n"
+    "         created or written\n"
+    "  128+N  ended by signal N from outside (129 when the terminal goes away)\n"
+    "  255    a fatal error of the program's own machinery\n";
+
+// After the name and version.
+constexpr char kLicence[] =
+    "Copyright (c) 2026 The quiz developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 }  // namespace
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& arguments) {
@@ -109,7 +158,7 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == "--") {
-      if (i + 1 < arguments.size()) return UsageError{"unexpected argument " + in_quotes(arguments[i + 1])};
+      if (i + 1 < arguments.size()) return UsageError{joined({"unexpected argument ", in_quotes(arguments[i + 1])})};
       break;
     }
     if (argument.starts_with("--")) {
@@ -117,10 +166,10 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
       const auto named = long_option_named(argument.substr(2, equals == std::string_view::npos ? equals : equals - 2));
       if (const auto* error = std::get_if<UsageError>(&named)) return *error;
       const OptionSpec& spec = *std::get<const OptionSpec*>(named);
-      const std::string shown = in_quotes("--" + std::string(spec.long_name));
+      const std::string shown = option_named(spec.long_name);
       std::string value;
       if (spec.argument == Argument::none && equals != std::string_view::npos) {
-        return UsageError{"option " + shown + " doesn't allow an argument"};
+        return UsageError{joined({"option ", shown, " doesn't allow an argument"})};
       }
       if (spec.argument == Argument::required) {
         if (equals != std::string_view::npos) {
@@ -128,7 +177,7 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
         } else if (i + 1 < arguments.size()) {
           value = arguments[++i];
         } else {
-          return UsageError{"option " + shown + " requires an argument"};
+          return UsageError{joined({"option ", shown, " requires an argument"})};
         }
       }
       if (auto error = apply(spec, value, options)) return *error;
@@ -136,12 +185,12 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
       // Short options, alone or together; none takes a value.
       for (const char name : argument.substr(1)) {
         const OptionSpec* spec = short_option_named(name);
-        if (!spec) return UsageError{"invalid option -- " + in_quotes(std::string(1, name))};
+        if (!spec) return UsageError{joined({"invalid option -- ", in_quotes(std::string_view(&name, 1))})};
         if (auto error = apply(*spec, {}, options)) return *error;
         if (options.request != Request::play) return options;
       }
     } else {
-      return UsageError{"unexpected argument " + in_quotes(argument)};
+      return UsageError{joined({"unexpected argument ", in_quotes(argument)})};
     }
     if (options.request != Request::play) return options;
   }
@@ -150,51 +199,16 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
 
 std::optional<UsageError> check_output_files(const Options& options) {
   if (options.screen_dump && options.screenshot && same_file(*options.screen_dump, *options.screenshot)) {
-    return UsageError{"--screen-dump and --screenshot name the same file " + in_quotes(*options.screenshot)};
+    return UsageError{joined({"--screen-dump and --screenshot name the same file ", in_quotes(*options.screenshot)})};
   }
   return std::nullopt;
 }
 
 std::string help_text(std::string_view name) {
-  const std::string program(name);
-  return "Usage: " + program + " [OPTION]...\n"
-         "A mock driving-school test in Finnish: an intro screen, ten questions with\n"
-         "five answers each, and the score out of ten.\n"
-         "\n"
-         "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'window' (on\n"
-         "                          an X11 or Wayland desktop) or 'headless' (no screen;\n"
-         "                          the keys are the bytes of standard input). Without\n"
-         "                          it: the terminal the program runs in; without one,\n"
-         "                          a window when there is a desktop; else headless\n"
-         "      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
-         "                          as text: 30 rows of 80 characters, an empty line,\n"
-         "                          then 30 rows of the cells' colours in hexadecimal\n"
-         "      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
-         "                          as a 640 x 480 PNG image\n"
-         "  -h, --help              display this help and exit\n"
-         "  -V, --version           output version information and exit\n"
-         "\n"
-         "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
-         "program during a question; on the result screen Q starts again and B ends.\n"
-         "\n"
-         "Exit status:\n"
-         "  0      B on the result screen, Esc during a question, the end of redirected\n"
-         "         input, or the window closed\n"
-         "  1      a run-time error report (for example a terminal that cannot show the\n"
-         "         screen), or --help or --version could not be written\n"
-         "  2      a bad option, no such display, or an output file that cannot be\n"
-         "         created or written\n"
-         "  128+N  ended by signal N from outside (129 when the terminal goes away)\n"
-         "  255    a fatal error of the program's own machinery\n";
+  return joined({"Usage: ", name, " [OPTION]...\n", kHelp});
 }
 
-std::string version_text(std::string_view name) {
-  return std::string(name) + " " QUIZ_VERSION "\n"
-         "Copyright (c) 2026 The quiz developers\n"
-         "License MIT: <https://opensource.org/licenses/MIT>.\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
-}
+std::string version_text(std::string_view name) { return joined({name, " " QUIZ_VERSION "\n", kLicence}); }
 
 std::string program_name(const char* argv0) {
   const std::string_view path = argv0 && *argv0 ? argv0 : "quiz";
