@@ -71,6 +71,15 @@ printf ' ' | "$quiz" --display=headless --screen-dump /dev/stdout > "$work/stdou
 ln -s "$work/real.txt" "$work/link.txt"
 "$quiz" --display=headless --screen-dump "$work/link.txt" < /dev/null
 [ -L "$work/link.txt" ] && [ "$(wc -l < "$work/real.txt")" -eq 61 ] || fail "dump through a link"
+# A file replaced keeps its permission bits; a new one gets those the umask leaves.
+for mode in 600 640 604; do
+  : > "$work/mode.txt" && chmod "$mode" "$work/mode.txt"
+  "$quiz" --display=headless --screen-dump "$work/mode.txt" < /dev/null
+  [ "$(stat -c %a "$work/mode.txt")" = "$mode" ] || fail "replaced $mode file has mode $(stat -c %a "$work/mode.txt")"
+  rm -f "$work/mode.txt"
+done
+(umask 027 && "$quiz" --display=headless --screen-dump "$work/new.txt" < /dev/null)
+[ "$(stat -c %a "$work/new.txt")" = 640 ] || fail "new file under umask 027 has mode $(stat -c %a "$work/new.txt")"
 # A file that cannot be written at the end is reported, and the run fails.
 if [ -w /dev/full ]; then
   "$quiz" --display=headless --screen-dump /dev/full < /dev/null 2> "$work/err"
