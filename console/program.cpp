@@ -162,14 +162,14 @@ enum class Prompt { allowed, never };
 }
 
 // The end steps that every way out shares after its report. Whatever ends
-// the run from outside during the prompt ends the prompt: the rest of the
-// end steps still run.
+// the run from outside during the prompt ends the prompt, and the rest of
+// the end steps still run; closing the window answers it, as a key would.
 [[noreturn]] void finish(platform::Ending ending, Prompt prompt) {
   if (prompt == Prompt::allowed && error_number != 0 && start.input_is_console && start.output_is_console) {
     try {
       prompt_for_a_key();
     } catch (const platform::Interrupted& from_outside) {
-      ending = from_outside.ending;
+      if (from_outside.ending.cause != platform::EndCause::window_closed) ending = from_outside.ending;
     }
   }
   if (internal::screen_used()) give_back_display();

@@ -239,3 +239,34 @@ TEST(OutOfMemory, AtStartAStartUpFailureLaterOutOfStringSpace) {
             platform::kExitError);
   EXPECT_TRUE(later.output().starts_with("\r\nOut of string space in module quiz     at address ")) << later.output();
 }
+
+// Something from outside (a signal, the display gone, the window closed)
+// ends the run where the program waits: on a question, or in the prompt
+// after an error report. The end steps run all the same, and how the run
+// ended decides the status.
+TEST(EndedFromOutside, TheEndStepsRunAndTheEndDecidesTheStatus) {
+  using platform::EndCause;
+  const DisplayStatus start{bios::kText80, 80, 25, 0, 0, {6, 7}};
+  struct Case {
+    const char* name;
+    bool in_the_prompt;  // on a display without mode 12, after the report of error 5
+    platform::Ending from_outside;
+    int status;
+  } cases[] = {
+      {"SIGTERM on a question", false, platform::ended_by_signal(15), 143},
+      {"the display gone on a question", false, {EndCause::display_gone}, 129},
+      {"the window closed on a question", false, {EndCause::window_closed}, 0},
+      {"SIGHUP in the prompt", true, platform::ended_by_signal(1), 129},
+      {"the window closed in the prompt answers it", true, {EndCause::window_closed}, platform::kExitError},
+  };
+  for (const auto& c : cases) {
+    auto setup = started_in(start, /*has_mode12=*/!c.in_the_prompt);
+    setup.typed = {key(' ')};
+    setup.ended_from_outside = c.from_outside;
+    SimMachine sim(setup);
+    EXPECT_EQ(run_quiz(sim), c.status) << c.name;
+    EXPECT_EQ(sim.display().status(), start) << c.name;  // given back
+    EXPECT_TRUE(sim.break_checking()) << c.name;
+    EXPECT_EQ(sim.output().find(kPrompt) != std::string::npos, c.in_the_prompt) << c.name;
+  }
+}

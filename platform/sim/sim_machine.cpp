@@ -12,7 +12,7 @@ SimMachine::SimMachine(SimSetup setup)
 
 std::optional<PcKey> SimMachine::take_key() {
   if (m_queue.empty()) {
-    if (++m_empty_polls >= kIdlePollLimit) throw KeysExhausted{};
+    if (++m_empty_polls >= kIdlePollLimit) keys_used_up();
     return std::nullopt;
   }
   m_empty_polls = 0;
@@ -27,10 +27,15 @@ PcKey SimMachine::wait_key() {
     m_queue.insert(m_queue.end(), m_setup.when_waited_for.begin(), m_setup.when_waited_for.end());
     m_setup.when_waited_for.clear();
   }
-  if (m_queue.empty()) throw KeysExhausted{};
+  if (m_queue.empty()) keys_used_up();
   const PcKey key = m_queue.front();
   m_queue.pop_front();
   return key;
+}
+
+void SimMachine::keys_used_up() const {
+  if (m_setup.ended_from_outside) throw Interrupted{*m_setup.ended_from_outside};
+  throw KeysExhausted{};
 }
 
 std::vector<std::string> SimMachine::environment() const {

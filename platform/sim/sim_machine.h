@@ -26,6 +26,10 @@ struct SimSetup {
   bool break_checking = true;
   // The machine has no memory to spare when the program starts.
   bool out_of_memory_at_start = false;
+  // Once the keys are used up, the run is ended from outside (a signal, the
+  // window closed, the display gone) where the program waits next, instead
+  // of the script stopping there.
+  std::optional<Ending> ended_from_outside;
 };
 
 // Thrown when the program waits for a key that the script will never type:
@@ -63,6 +67,8 @@ class SimMachine final : public Keyboard, public Host {
   // The program polls in a loop without pause; this many empty polls in a
   // row mean it waits for a key that will not come.
   static constexpr int kIdlePollLimit = 10000;
+
+  [[noreturn]] void keys_used_up() const;
 
   SimSetup m_setup;
   Display m_display;
