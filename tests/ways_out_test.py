@@ -130,14 +130,21 @@ def wake_ups(pid):
     return total
 
 
+def bytes_written(pid):
+    with open("/proc/%d/io" % pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("wchar:"))
+
+
 def measure_idle(pid, display):
-    before = wake_ups(pid)
+    before, written = wake_ups(pid), bytes_written(pid)
     time.sleep(IDLE_SECONDS)
-    count = wake_ups(pid) - before
-    print("idle %s: %d voluntary context switches in %d s on a question screen" % (display, count, IDLE_SECONDS))
-    # A count, not a time: a program that sleeps until something happens
+    count, written = wake_ups(pid) - before, bytes_written(pid) - written
+    print("idle %s: %d voluntary context switches and %d bytes written in %d s on a question screen"
+          % (display, count, written, IDLE_SECONDS))
+    # Counts, not times: a program that sleeps until something happens
     # stays asleep however loaded the machine is.
     check(count <= 2, "the program woke %d times while idle" % count)
+    check(written == 0, "the program wrote %d bytes while idle" % written)
 
 
 class Run:
