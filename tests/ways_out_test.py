@@ -6,7 +6,9 @@ temporary file is left beside it, the line on standard error, and on the
 terminal that it is given back as it was. Also reports how often the program
 wakes while it idles on a question screen.
 
-usage: ways_out_test.py QUIZ DISPLAY     (DISPLAY: terminal, window or headless)
+usage: ways_out_test.py QUIZ DISPLAY [SEND_CLOSE_REQUEST]
+       (DISPLAY: terminal, window or headless; the window's close button is
+       pressed with SEND_CLOSE_REQUEST)
 
 Exits with 77 when the display cannot run here (no tmux, no Xvfb).
 """
@@ -47,6 +49,7 @@ Way = collections.namedtuple("Way", "name keys end status dump message stdin std
 END_OF_INPUT = "end of input"
 DISPLAY_GONE = "display gone"
 CONNECTION_CUT = "connection cut"
+WINDOW_CLOSED = "window closed"
 STALLED_THEN_SIGTERM = "output stalled, then SIGTERM"
 STALLED_THEN_SIGSEGV = "output stalled, then SIGSEGV"
 STALLED = {STALLED_THEN_SIGTERM: signal.SIGTERM, STALLED_THEN_SIGSEGV: signal.SIGSEGV}
@@ -68,6 +71,8 @@ WAYS_OUT = [
     Way("a real-time signal", "x", RT_SIGNAL, "exit %d" % (128 + RT_SIGNAL), QUESTION_1),
     Way("SIGSEGV sent from outside", "x", signal.SIGSEGV, "signal 11", None),
     Way("SIGABRT sent from outside", "x", signal.SIGABRT, "signal 6", None),
+    Way("the window closed", "x", WINDOW_CLOSED, "exit 0", QUESTION_1),
+    Way("window closed, keys from a pipe", "x", WINDOW_CLOSED, "exit 0", QUESTION_1, stdin="pipe"),
     Way("the display gone", "x", DISPLAY_GONE, "exit 129", QUESTION_1, "the display went away"),
     # The pane closed under the program; the window's connection killed by
     # another client.
@@ -299,8 +304,9 @@ class Window(Headless):
     way that asks for redirected input gives the keys through standard input."""
     name = "window"
 
-    def __init__(self, quiz):
+    def __init__(self, quiz, send_close_request):
         super().__init__(quiz)
+        self.send_close_request = send_close_request
         self.xvfb = None
 
     def environment(self, run):
@@ -325,11 +331,14 @@ class Window(Headless):
         with os.fdopen(read_end) as f:
             self.display = ":" + f.readline().strip()
         super().start(run)
-        if run.way.stdin is None and run.way.stdout != "unread pipe":
+        # The window is looked for where it is typed into or acted on.
+        if run.way.stdout != "unread pipe" and (run.way.stdin is None or run.way.end in (WINDOW_CLOSED,
+                                                                                       CONNECTION_CUT)):
             self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^quiz$"],
                                          capture_output=True, text=True, timeout=WAIT,
                                          env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
-            self.xdotool("windowfocus", "--sync", self.window)
+            if run.way.stdin is None:
+                self.xdotool("windowfocus", "--sync", self.window)
             settled(run.pid)
 
     def xdotool(self, *args):
@@ -355,6 +364,10 @@ class Window(Headless):
 
     def connection_cut(self, run):
         self.xdotool("windowkill", self.window)
+
+    def close_window(self, run):
+        subprocess.run([self.send_close_request, self.window], check=True, timeout=WAIT,
+                       env=dict(os.environ, DISPLAY=self.display))
 
     def close(self, run):
         super().close(run)
@@ -470,6 +483,8 @@ def play(display, way):
     """One row; None when the display has no such way out."""
     if way.end in (DISPLAY_GONE, CONNECTION_CUT) and display.display_gone is None:
         return None
+    if way.end == WINDOW_CLOSED and display.name != "window":
+        return None
     if display.name == "window" and way.stdin in ("directory", "closed"):
         return None  # there, only redirected data takes the keys' place; a directory is not
     run = Run(way)
@@ -485,6 +500,8 @@ def play(display, way):
             display.display_gone(run)
         elif way.end == CONNECTION_CUT:
             display.connection_cut(run)
+        elif way.end == WINDOW_CLOSED:
+            display.close_window(run)
         elif way.end in STALLED:
             display.stall_output(run)
             os.kill(run.pid, STALLED[way.end])
@@ -511,7 +528,7 @@ def main():
     if missing:
         print("SKIP: %s not installed" % ", ".join(missing))
         sys.exit(SKIP)
-    display = DISPLAYS[name](quiz)
+    display = DISPLAYS[name](quiz, *sys.argv[3:])
     failures = 0
     for way in WAYS_OUT:
         try:

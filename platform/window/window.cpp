@@ -128,13 +128,14 @@ class Screen {
   bool m_damaged = false;
 };
 
-// The event of the window's queue that tells the run is ended from outside
-// by a termination signal.
+// The events of the window's queue that come from outside SDL: the run
+// ended by a termination signal, and standard input ready to be read.
 Uint32 end_event_type = static_cast<Uint32>(-1);
+Uint32 input_event_type = static_cast<Uint32>(-1);
 
-void push_end_event() {
+void push_event(Uint32 type) {
   SDL_Event event{};
-  event.type = end_event_type;
+  event.type = type;
   SDL_PushEvent(&event);
 }
 
@@ -157,12 +158,13 @@ void watch_the_desktop_connection() {
 }
 
 // SDL waits on the desktop's connection alone. A thread of its own watches
-// the signals' wake-up pipe and turns a termination into an event of the
-// window's queue, so that the wait for events needs no timer.
-class SignalWatcher {
+// what else may end that wait: the signals' wake-up pipe, and standard input
+// while the program waits for a byte of it. Each becomes an event of the
+// window's queue, so that the wait needs no timer.
+class Watcher {
  public:
-  SignalWatcher() {
-    if (::pipe2(m_stop, O_CLOEXEC) != 0) m_stop[0] = m_stop[1] = -1;
+  Watcher() {
+    if (::pipe2(m_control, O_CLOEXEC) != 0) m_control[0] = m_control[1] = -1;
     // The signals go to the program's own thread, whose calls they interrupt.
     sigset_t all, before;
     sigfillset(&all);
@@ -170,33 +172,56 @@ class SignalWatcher {
     m_thread = std::thread([this] { watch(); });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
-  ~SignalWatcher() {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = ::write(m_stop[1], &byte, 1);
+  ~Watcher() {
+    m_stopping = true;
+    poke();
     m_thread.join();
-    for (const int fd : m_stop) ::close(fd);
+    for (const int fd : m_control) ::close(fd);
   }
-  SignalWatcher(const SignalWatcher&) = delete;
-  SignalWatcher& operator=(const SignalWatcher&) = delete;
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  // One input event once standard input has a byte or has ended.
+  void watch_input() {
+    m_input_wanted = true;
+    poke();
+  }
 
  private:
+  void poke() {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(m_control[1], &byte, 1);
+  }
+
   void watch() {
-    bool told = false;
+    bool told = false;  // a termination stays noted: one event is enough
     for (;;) {
-      std::array<pollfd, 2> fds = {{{m_stop[0], POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}}};
-      // Once told, only the stop is watched: a termination stays noted.
-      if (::poll(fds.data(), told ? 1 : 2, -1) < 0) continue;
-      if (fds[0].revents) return;
-      if (signals::termination() != 0) {
-        push_end_event();
+      // A negative descriptor is not watched.
+      std::array<pollfd, 3> fds = {{{m_control[0], POLLIN, 0},
+                                    {told ? -1 : signals::wake_fd(), POLLIN, 0},
+                                    {m_input_wanted ? STDIN_FILENO : -1, POLLIN, 0}}};
+      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents) {
+        char bytes[16];
+        [[maybe_unused]] const ssize_t n = ::read(m_control[0], bytes, sizeof bytes);
+        if (m_stopping) return;
+      }
+      if (fds[1].revents && signals::termination() != 0) {
+        push_event(end_event_type);
         told = true;
-      } else {
+      } else if (fds[1].revents) {
         signals::drain();
+      }
+      if (fds[2].revents) {
+        m_input_wanted = false;
+        push_event(input_event_type);
       }
     }
   }
 
-  int m_stop[2] = {-1, -1};
+  int m_control[2] = {-1, -1};
+  std::atomic<bool> m_stopping{false};
+  std::atomic<bool> m_input_wanted{false};
   std::thread m_thread;
 };
 
@@ -225,6 +250,21 @@ class WindowKeyboard final : public Keyboard {
     m_queue.clear();
   }
 
+  // While the program waits for a byte of redirected input, the window stays
+  // alive, and closing it ends the run.
+  void wait_until_input_ready() {
+    m_input_ready = false;
+    while (!m_input_ready) {
+      m_screen.show(m_display);
+      SDL_Event event;
+      if (SDL_WaitEvent(&event)) {
+        handle(event);
+        handle_waiting_events();
+      }
+      if (m_close_requested) throw Interrupted{{EndCause::window_closed}};
+    }
+  }
+
  private:
   // Shows what the program drew since the last look, then takes the
   // window's events: those waiting, or, when no key is queued, the first to
@@ -248,6 +288,7 @@ class WindowKeyboard final : public Keyboard {
 
   void handle(const SDL_Event& event) {
     if (event.type == end_event_type) signals::end_run_if_terminated();
+    if (event.type == input_event_type) m_input_ready = true;
     switch (event.type) {
       case SDL_QUIT:
         m_close_requested = true;
@@ -284,6 +325,27 @@ class WindowKeyboard final : public Keyboard {
   KeyTranslator m_translator;
   std::deque<PcKey> m_queue;
   bool m_close_requested = false;
+  bool m_input_ready = false;
+};
+
+// The host of a window run: standard input, when redirected, is waited for
+// with the window's own events.
+class WindowHost final : public posix::PosixHost {
+ public:
+  WindowHost(posix::InputIs input, posix::OutputIs output, WindowKeyboard& keyboard,
+             std::optional<Watcher>& watcher)
+      : PosixHost(input, output), m_keyboard(keyboard), m_watcher(watcher) {}
+
+ protected:
+  void wait_for_input() override {
+    if (!m_watcher) return PosixHost::wait_for_input();
+    m_watcher->watch_input();
+    m_keyboard.wait_until_input_ready();
+  }
+
+ private:
+  WindowKeyboard& m_keyboard;
+  std::optional<Watcher>& m_watcher;
 };
 
 // Standard input takes the place of the keyboard when data is redirected into
@@ -330,7 +392,8 @@ class WindowBackend final : public Backend {
   // The prompt after an error report is shown only where someone reads it.
   WindowBackend() : m_display(AdapterSetup{}), m_keyboard(m_screen, m_display),
                     m_host(input_is_redirected() ? posix::InputIs::redirected : posix::InputIs::console,
-                           ::isatty(STDOUT_FILENO) ? posix::OutputIs::console : posix::OutputIs::redirected) {}
+                           ::isatty(STDOUT_FILENO) ? posix::OutputIs::console : posix::OutputIs::redirected,
+                           m_keyboard, m_watcher) {}
 
   bool open(std::string& error) {
     // Only the drivers of the session are tried: others would complain of
@@ -350,7 +413,8 @@ class WindowBackend final : public Backend {
       return false;
     }
     if (!m_screen.open(error)) return false;
-    end_event_type = SDL_RegisterEvents(1);
+    end_event_type = SDL_RegisterEvents(2);
+    input_event_type = end_event_type + 1;
     watch_the_desktop_connection();
     m_watcher.emplace();
     SDL_StartTextInput();
@@ -364,11 +428,11 @@ class WindowBackend final : public Backend {
   // Destroyed in reverse: the watcher and the window before the video
   // subsystem.
   Sdl m_sdl;
-  std::optional<SignalWatcher> m_watcher;
+  std::optional<Watcher> m_watcher;
   Screen m_screen;
   Display m_display;
   WindowKeyboard m_keyboard;
-  posix::PosixHost m_host;
+  WindowHost m_host;
 };
 
 }  // namespace
