@@ -12,14 +12,14 @@ namespace {
 enum class Argument { none, required };
 enum class Option { display, screen_dump, screenshot, help, version };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view long_name;
   char short_name;  // 0: a long option only
   Argument argument;
   Option option;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"display", 0, Argument::required, Option::display},
     {"screen-dump", 0, Argument::required, Option::screen_dump},
     {"screenshot", 0, Argument::required, Option::screenshot},
@@ -51,29 +51,29 @@ std::string in_quotes(std::string_view text) { return joined({"'", text, "'"}); 
 std::string option_named(std::string_view name) { return joined({"'--", name, "'"}); }
 
 // The option a long name stands for: itself, or the only option it begins.
-std::variant<const OptionSpec*, UsageError> long_option_named(std::string_view name) {
-  std::vector<const OptionSpec*> begun;
-  for (const auto& spec : kOptions) {
-    if (spec.long_name == name) return &spec;
-    if (spec.long_name.starts_with(name)) begun.push_back(&spec);
+std::variant<const KnownOption*, UsageError> long_option_named(std::string_view name) {
+  std::vector<const KnownOption*> begun;
+  for (const auto& known : kOptions) {
+    if (known.long_name == name) return &known;
+    if (known.long_name.starts_with(name)) begun.push_back(&known);
   }
   if (begun.size() == 1) return begun.front();
   if (begun.empty()) return UsageError{joined({"unrecognized option ", option_named(name)})};
   std::string message = joined({"option ", option_named(name), " is ambiguous; possibilities:"});
-  for (const auto* spec : begun) message.append(" ").append(option_named(spec->long_name));
+  for (const auto* known : begun) message.append(" ").append(option_named(known->long_name));
   return UsageError{message};
 }
 
-const OptionSpec* short_option_named(char name) {
+const KnownOption* short_option_named(char name) {
   const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                  [&](const OptionSpec& spec) { return spec.short_name && spec.short_name == name; });
+                                  [&](const KnownOption& known) { return known.short_name && known.short_name == name; });
   return found == std::end(kOptions) ? nullptr : found;
 }
 
 // Takes one option with its value into `options`.
-std::optional<UsageError> apply(const OptionSpec& spec, const std::string& value, Options& options) {
-  const auto needs_file = [&] { return UsageError{joined({"option ", option_named(spec.long_name), " needs a file name"})}; };
-  switch (spec.option) {
+std::optional<UsageError> apply(const KnownOption& known, const std::string& value, Options& options) {
+  const auto needs_file = [&] { return UsageError{joined({"option ", option_named(known.long_name), " needs a file name"})}; };
+  switch (known.option) {
     case Option::display: {
       const auto found = std::find_if(std::begin(kDisplays), std::end(kDisplays),
                                       [&](const DisplayName& display) { return display.name == value; });
@@ -165,13 +165,13 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
       const auto equals = argument.find('=');
       const auto named = long_option_named(argument.substr(2, equals == std::string_view::npos ? equals : equals - 2));
       if (const auto* error = std::get_if<UsageError>(&named)) return *error;
-      const OptionSpec& spec = *std::get<const OptionSpec*>(named);
-      const std::string shown = option_named(spec.long_name);
+      const KnownOption& known = *std::get<const KnownOption*>(named);
+      const std::string shown = option_named(known.long_name);
       std::string value;
-      if (spec.argument == Argument::none && equals != std::string_view::npos) {
+      if (known.argument == Argument::none && equals != std::string_view::npos) {
         return UsageError{joined({"option ", shown, " doesn't allow an argument"})};
       }
-      if (spec.argument == Argument::required) {
+      if (known.argument == Argument::required) {
         if (equals != std::string_view::npos) {
           value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
@@ -180,13 +180,13 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
           return UsageError{joined({"option ", shown, " requires an argument"})};
         }
       }
-      if (auto error = apply(spec, value, options)) return *error;
+      if (auto error = apply(known, value, options)) return *error;
     } else if (argument.starts_with("-") && argument.size() > 1) {
       // Short options, alone or together; none takes a value.
       for (const char name : argument.substr(1)) {
-        const OptionSpec* spec = short_option_named(name);
-        if (!spec) return UsageError{joined({"invalid option -- ", in_quotes(std::string_view(&name, 1))})};
-        if (auto error = apply(*spec, {}, options)) return *error;
+        const KnownOption* known = short_option_named(name);
+        if (!known) return UsageError{joined({"invalid option -- ", in_quotes(std::string_view(&name, 1))})};
+        if (auto error = apply(*known, {}, options)) return *error;
         if (options.request != Request::play) return options;
       }
     } else {
