@@ -23,11 +23,16 @@ constexpr PcKey extended_key(std::uint8_t code) { return {0, code}; }
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // The next waiting key, taken from the queue; none at once when the queue
-  // is empty.
+  // The next waiting key, taken from the queue; none when the queue is
+  // empty. With nothing queued, a back end may first wait for its next event
+  // (a key, a signal, a resize), so that a program polling in a loop idles.
   virtual std::optional<PcKey> take_key() = 0;
   // Waits for the next key and takes it.
-  virtual PcKey wait_key() = 0;
+  virtual PcKey wait_key() {
+    for (;;) {
+      if (const auto key = take_key()) return *key;
+    }
+  }
   // Empties the queue.
   virtual void discard_keys() = 0;
 };

@@ -54,12 +54,6 @@ class TerminalKeyboard final : public Keyboard {
     return m_decoder.next(TerminalDecoder::Clock::now());
   }
 
-  PcKey wait_key() override {
-    for (;;) {
-      if (const auto key = take_key()) return *key;
-    }
-  }
-
   void discard_keys() override {
     m_session.discard_input();
     m_decoder = TerminalDecoder(m_settings);

@@ -104,12 +104,6 @@ class PageKeyboard final : public Keyboard {
     return next_key();
   }
 
-  PcKey wait_key() override {
-    for (;;) {
-      if (const auto key = take_key()) return *key;
-    }
-  }
-
   void discard_keys() override {
     take_waiting_events();
     m_queue.clear();

@@ -239,12 +239,6 @@ class WindowKeyboard final : public Keyboard {
     return next_key();
   }
 
-  PcKey wait_key() override {
-    for (;;) {
-      if (const auto key = take_key()) return *key;
-    }
-  }
-
   void discard_keys() override {
     handle_waiting_events();
     m_queue.clear();
