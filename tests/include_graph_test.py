@@ -6,7 +6,7 @@ interfaces and the shared platform pieces; only main/ wires the back ends in.
 Every quoted include names its file from the project's root, so that each
 header is included one way.
 
-usage: include_graph_test.py PROJECT_ROOT
+usage: include_graph_test.py PROJECT_ROOT [BUILD_DIR]   (a build folder inside the root is not read)
 """
 import os
 import re
@@ -42,20 +42,22 @@ FREE = ("tests", "bench")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
-def sources(root):
+def sources(root, skipped):
     listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "*.cpp", "*.h"], capture_output=True, text=True)
     if listed.returncode == 0 and listed.stdout:
-        return listed.stdout.split()
-    found = []
-    for folder, _, files in os.walk(root):
-        if os.path.relpath(folder, root).split(os.sep)[0] in ("build", ".git"):
-            continue
-        found += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith((".cpp", ".h"))]
-    return found
+        found = listed.stdout.split()
+    else:
+        found = []
+        for folder, _, files in os.walk(root):
+            if os.path.relpath(folder, root).split(os.sep)[0] in ("build", ".git"):
+                continue
+            found += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith((".cpp", ".h"))]
+    # The build's own generated sources are not the program's layers.
+    return [f for f in found if not any(f == s or f.startswith(s + "/") for s in skipped)]
 
 
-def faults(root):
-    for source in sorted(sources(root)):
+def faults(root, skipped):
+    for source in sorted(sources(root, skipped)):
         if not os.path.isfile(os.path.join(root, source)):
             continue  # deleted, not yet committed
         folder = os.path.dirname(source)
@@ -77,7 +79,9 @@ def faults(root):
 
 def main():
     root = os.path.abspath(sys.argv[1])
-    found = list(faults(root))
+    skipped = [os.path.relpath(os.path.abspath(d), root) for d in sys.argv[2:]]
+    skipped = [d for d in skipped if not d.startswith("..")]
+    found = list(faults(root, skipped))
     for fault in found:
         print("FAIL: " + fault)
     if not found:
