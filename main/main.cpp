@@ -62,7 +62,9 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       if (platform::terminal::has_controlling_terminal()) {
         return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
       }
-      if (platform::window::is_built() && platform::window::has_graphical_session()) return platform::window::make_window_backend(error);
+      if (platform::window::is_built() && platform::window::has_graphical_session()) {
+        return platform::window::make_window_backend(error);
+      }
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
   // Before anything is taken over: from here on, whatever signal ends the
   // process finds every end step to run.
   if (!platform::posix::signals::install()) {
-    std::fprintf(stderr, "quiz: cannot watch for signals: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot watch for signals: %s\n", program.c_str(), std::strerror(errno));
     return platform::kExitUsage;
   }
 
