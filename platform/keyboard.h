@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 namespace platform {
@@ -19,6 +20,24 @@ inline constexpr PcKey kCtrlBreak{0, 0};
 
 constexpr PcKey character_key(std::uint8_t code, std::uint8_t scan = 0) { return {code, scan}; }
 constexpr PcKey extended_key(std::uint8_t code) { return {0, code}; }
+
+// Keys typed and not yet taken, oldest first: the queue a back end fills
+// from the events of its display.
+class KeyQueue {
+ public:
+  void push(PcKey key) { m_keys.push_back(key); }
+  std::optional<PcKey> take() {
+    if (m_keys.empty()) return std::nullopt;
+    const PcKey key = m_keys.front();
+    m_keys.pop_front();
+    return key;
+  }
+  bool empty() const { return m_keys.empty(); }
+  void clear() { m_keys.clear(); }
+
+ private:
+  std::deque<PcKey> m_keys;
+};
 
 class Keyboard {
  public:

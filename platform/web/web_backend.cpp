@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,7 +100,7 @@ class PageKeyboard final : public Keyboard {
       page_wait_for_event();
       take_waiting_events();
     }
-    return next_key();
+    return m_queue.take();
   }
 
   void discard_keys() override {
@@ -113,19 +112,12 @@ class PageKeyboard final : public Keyboard {
   void take_waiting_events() {
     while (const auto event = take_page_event()) {
       if (!event->is_key()) continue;  // a click only gives the page focus
-      if (const auto key = pc_key_of(event->key())) m_queue.push_back(*key);
+      if (const auto key = pc_key_of(event->key())) m_queue.push(*key);
     }
   }
 
-  std::optional<PcKey> next_key() {
-    if (m_queue.empty()) return std::nullopt;
-    const PcKey key = m_queue.front();
-    m_queue.pop_front();
-    return key;
-  }
-
   Canvas& m_canvas;
-  std::deque<PcKey> m_queue;
+  KeyQueue m_queue;
 };
 
 // A page has no environment, and its keyboard is the only input: standard

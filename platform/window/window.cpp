@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -236,7 +235,7 @@ class WindowKeyboard final : public Keyboard {
   std::optional<PcKey> take_key() override {
     look_at_events();
     if (m_close_requested) throw Interrupted{{EndCause::window_closed}};
-    return next_key();
+    return m_queue.take();
   }
 
   void discard_keys() override {
@@ -296,28 +295,21 @@ class WindowKeyboard final : public Keyboard {
         if (KeyTranslator::is_full_screen_toggle(event.key.keysym)) {
           m_screen.toggle_full_screen();
         } else if (const auto key = m_translator.key_down(event.key.keysym)) {
-          m_queue.push_back(*key);
+          m_queue.push(*key);
         }
         break;
       case SDL_TEXTINPUT:
-        for (const auto key : m_translator.text_input(event.text.text)) m_queue.push_back(key);
+        for (const auto key : m_translator.text_input(event.text.text)) m_queue.push(key);
         break;
       default:
         break;
     }
   }
 
-  std::optional<PcKey> next_key() {
-    if (m_queue.empty()) return std::nullopt;
-    const PcKey key = m_queue.front();
-    m_queue.pop_front();
-    return key;
-  }
-
   Screen& m_screen;
   const Display& m_display;
   KeyTranslator m_translator;
-  std::deque<PcKey> m_queue;
+  KeyQueue m_queue;
   bool m_close_requested = false;
   bool m_input_ready = false;
 };
