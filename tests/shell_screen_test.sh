@@ -23,10 +23,15 @@ wait_for() {
   exit 1
 }
 shows() { t capture-pane -p -t 0 | grep -q "$1"; }
+# The shell waits at its prompt: keys typed before the prompt is printed would
+# be echoed ahead of it and the shell's output would run on after the prompt.
+at_prompt() { [ "$(t capture-pane -p -t 0 | sed '/^$/d' | tail -n 1)" = '$' ]; }
 
 t new-session -d -x 100 -y 35 "env -i TERM=tmux-256color LANG=C.UTF-8 PATH=/usr/bin:/bin PS1='$ ' sh"
+wait_for "the shell's prompt" at_prompt
 t send-keys -t 0 "printf 'before the quiz %s\\n' 1 2 3" Enter
 wait_for "the shell's lines" shows 'before the quiz 3'
+wait_for "the shell's prompt after its lines" at_prompt
 t send-keys -t 0 "'$quiz' --display=terminal; echo \"status \$?\" > '$work/status'" Enter
 wait_for "the intro" shows 'Hahaa'
 t send-keys -t 0 x
