@@ -122,7 +122,10 @@ def blocked_in_write(pid):
 
 def wake_ups(pid):
     """Voluntary context switches of all the program's threads so far; None
-    once it has ended."""
+    once it has ended. An ended program not yet waited for still shows its
+    first thread, with a count that need not have moved."""
+    if proc_state(pid) in (None, "Z"):
+        return None
     total = 0
     try:
         for task in os.listdir("/proc/%d/task" % pid):
@@ -143,7 +146,9 @@ def bytes_written(pid):
 def measure_idle(pid, display):
     before, written = wake_ups(pid), bytes_written(pid)
     time.sleep(IDLE_SECONDS)
-    count, written = wake_ups(pid) - before, bytes_written(pid) - written
+    after, written = wake_ups(pid), bytes_written(pid) - written
+    check(after is not None, "the program ended while idle")
+    count = after - before
     print("idle %s: %d voluntary context switches and %d bytes written in %d s on a question screen"
           % (display, count, written, IDLE_SECONDS))
     # Counts, not times: a program that sleeps until something happens
