@@ -180,7 +180,7 @@ class Run:
             os.mkfifo(self.stdin_path)
 
     def open_writer(self):
-        self.writer = wait_until("the program to open its input", lambda: try_open_writer(self.stdin_path))
+        self.writer = wait_until("the program to open its input", lambda: terminal_test.try_open(self.stdin_path))
 
     def check_files(self):
         left = sorted(os.listdir(self.folder))
@@ -207,13 +207,6 @@ class Run:
         for path in (self.stderr_path, self.stdin_path):
             if path and path != self.folder and os.path.exists(path):
                 os.unlink(path)
-
-
-def try_open_writer(fifo):
-    try:
-        return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-    except OSError:
-        return None
 
 
 def status_of(returncode):
