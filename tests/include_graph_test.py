@@ -43,10 +43,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def sources(root, skipped):
-    listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "*.cpp", "*.h"], capture_output=True, text=True)
-    if listed.returncode == 0 and listed.stdout:
-        found = listed.stdout.split()
-    else:
+    try:
+        listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "*.cpp", "*.h"], capture_output=True, text=True)
+        found = listed.stdout.split() if listed.returncode == 0 else []
+    except OSError:  # no git to run: a tree unpacked from a tarball
+        found = []
+    if not found:
         found = []
         for folder, _, files in os.walk(root):
             if os.path.relpath(folder, root).split(os.sep)[0] in ("build", ".git"):
