@@ -8,7 +8,6 @@
 // ended, when that needs words, and waits for a new start.
 int main() {
   for (;;) {
-    quiz::quiz_state = quiz::QuizState{};  // a fresh start, as a new process
     auto backend = platform::web::make_web_backend();
     backend->wait_after_end(platform::end_message(console::start_program(backend->machine(), quiz::run_quiz)));
   }
