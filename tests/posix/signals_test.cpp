@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace signals = platform::posix::signals;
@@ -43,6 +44,17 @@ TEST(FaultTest, AStackOverflowStillRunsTheUndoActionsAndDiesOfTheFault) {
   const bool left = std::filesystem::exists(path);
   std::filesystem::remove(path);
   EXPECT_FALSE(left) << "the undo action did not run";
+}
+
+[[noreturn]] void end_with_the_termination_noted(std::initializer_list<int> arriving) {
+  if (!signals::install()) std::_Exit(2);
+  for (const int signal : arriving) ::raise(signal);  // handled before raise returns
+  std::_Exit(128 + signals::termination());
+}
+
+TEST(TerminationTest, TheFirstOfTwoSignalsIsTheOneNoted) {
+  EXPECT_EXIT(end_with_the_termination_noted({SIGTERM, SIGHUP}), testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EXIT(end_with_the_termination_noted({SIGHUP, SIGTERM}), testing::ExitedWithCode(128 + SIGHUP), "");
 }
 
 }  // namespace
