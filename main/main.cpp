@@ -11,7 +11,7 @@
 #include "main/options.h"
 #include "main/output_file.h"
 #include "platform/headless/headless.h"
-#include "platform/pixels/png.h"
+#include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
@@ -45,10 +45,10 @@ int tell(const std::string& text) {
 }
 
 // The graphics screen as it stood when the display was given back.
-bool write_screenshot(app::OutputFile& file, const platform::Display& display) {
-  const auto png = platform::pixels::encode_png(platform::pixels::render(display));
+bool write_screenshot(app::OutputFile& file, platform::pixels::PngEncoder encode_png, const platform::Display& display) {
+  std::string png;
   std::string error = "cannot encode the PNG image";
-  if (png && file.commit(*png, error)) return true;
+  if (encode_png(platform::pixels::render(display), png) && file.commit(png, error)) return true;
   cannot_write(file.path(), error);
   return false;
 }
@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
   if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
   auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
   if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
+  // Only a run that writes a screenshot loads the PNG writer.
+  const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
+  if (shot && !encode_png) return cannot_write(*options.screenshot, error);
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
@@ -126,6 +129,6 @@ int main(int argc, char** argv) {
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
-  if (shot && !write_screenshot(*shot, picture)) status = platform::kExitUsage;
+  if (shot && !write_screenshot(*shot, encode_png, picture)) status = platform::kExitUsage;
   return status;
 }
