@@ -1,9 +1,9 @@
 // The program's start and its ways out.
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/internal.h"
@@ -185,6 +185,14 @@ enum class Prompt { allowed, never };
   end_process({platform::EndCause::error_report});
 }
 
+// Four upper-case hexadecimal digits, as a PC shows an address. Written out
+// by hand: the page would otherwise carry the whole of printf for it.
+std::string hex4(unsigned value) {
+  std::string digits(4, '0');
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = "0123456789ABCDEF"[value & 0xF];
+  return digits;
+}
+
 // Stable from run to run for the same call site: the file's name hashed into
 // the segment, the line as the offset.
 std::string location_of(const SourceLocation& where) {
@@ -193,9 +201,7 @@ std::string location_of(const SourceLocation& where) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (const char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   const unsigned segment = (hash ^ (hash >> 16)) & 0xFFFF;
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", segment, static_cast<unsigned>(where.line() & 0xFFFF));
-  return text;
+  return hex4(segment) + ':' + hex4(where.line() & 0xFFFF);
 }
 
 }  // namespace
