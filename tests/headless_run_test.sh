@@ -89,7 +89,7 @@ if [ -w /dev/full ]; then
 fi
 
 "$quiz" --help | grep -q '^Usage: quiz \[OPTION\]' || fail "--help"
-"$quiz" --version | grep -q '^quiz ' || fail "--version"
+"$quiz" --version | grep -q '^tuike-quiz ' || fail "--version"
 if [ -w /dev/full ]; then
   for option in --help -V; do
     "$quiz" $option > /dev/full 2> "$work/err"
