@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/pixels/icon.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
@@ -65,11 +66,12 @@ class Screen {
     if (m_window) SDL_DestroyWindow(m_window);
   }
 
-  bool open(std::string& error) {
+  bool open(const Display& display, std::string& error) {
     const int scale = scale_for_desktop();
     m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
                                 kHeight * scale, SDL_WINDOW_RESIZABLE);
     if (!m_window) return failed(error);
+    set_icon(display);
     SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (!m_renderer) return failed(error);
@@ -104,6 +106,18 @@ class Screen {
   }
 
  private:
+  // The desktop's icon for the program, drawn in the display's colours. A
+  // window without it is still a window: a failure here is not one.
+  void set_icon(const Display& display) {
+    constexpr int kSize = 4 * pixels::kIconGrid;
+    auto icon = pixels::draw_icon(kSize, pixels::colours_of(display.palette()));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32, kSize * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
+  }
+
   bool failed(std::string& error) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
@@ -540,7 +554,7 @@ class WindowBackend final : public Backend {
       error = "cannot open the window: no X11 or Wayland display could be reached";
       return false;
     }
-    if (!m_screen.open(error)) return false;
+    if (!m_screen.open(m_display, error)) return false;
     const int connection = desktop_connection(m_screen.window());
     m_keyboard.watch_connection(connection);
     // Every event of X comes as it is, too: the window's destruction by

@@ -8,7 +8,7 @@
 set -u
 quiz=$1
 send_close_request=$2
-for tool in Xvfb xdotool import compare convert; do
+for tool in Xvfb xdotool xprop import compare convert; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -107,6 +107,7 @@ convert "$work/result.png" -sample 200% "$work/result-2x.png"
 start_window "$work/shot.png"
 [ "$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')" = "1280x960" ] \
   || fail "not the largest whole scale (2) for 1600 x 1200: $(xdotool getwindowgeometry "$window")"
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no icon of its own"
 xdotool key --delay 30 space Down Down Up Return 4 Up
 wait_for_picture "$work/question-2x.png" "question 2 with answer 3 highlighted"
 # Resized, the picture keeps its proportions at the largest whole scale that
