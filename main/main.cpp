@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,22 +75,6 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
   return nullptr;
 }
 
-// Runs the quiz on the back end's machine, and tells how it ended. An
-// exception that none of the program's own ends accounts for ends it too,
-// with what it says in `detail`.
-platform::Ending run_quiz_on(platform::Backend& backend, std::string& detail) {
-  try {
-    auto machine = backend.machine();
-    console::start_program(machine, quiz::run_quiz);
-  } catch (const platform::ProcessEnd& end) {
-    return end.ending;
-  } catch (const std::exception& failure) {
-    detail = failure.what();
-  } catch (...) {
-  }
-  return {platform::EndCause::unexpected};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,8 +115,7 @@ int main(int argc, char** argv) {
     return platform::kExitUsage;
   }
 
-  std::string detail;
-  const platform::Ending ending = run_quiz_on(*backend, detail);
+  const platform::Ending ending = console::start_program(backend->machine(), quiz::run_quiz);
 
   // The picture as it stood at the end, kept while the back end gives the
   // display back: a terminal is itself again before anything is reported on it.
@@ -143,7 +125,7 @@ int main(int argc, char** argv) {
 
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "%s: %s%s%s\n", program.c_str(), message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
