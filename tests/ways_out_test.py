@@ -275,9 +275,12 @@ class Headless:
             run.unread, stdout = os.pipe()
             if run.way.stdout == "non-blocking pipe":
                 os.set_blocking(stdout, False)
+        # A process group of its own, under the test in the same session: the
+        # kernel drops a stop signal sent to an orphaned group, as the test's
+        # own may be where it runs in a session of its own (a package build).
         with open(run.stderr_path, "wb") as stderr:
             run.process = subprocess.Popen(self.command(run), stdin=stdin, stdout=stdout, stderr=stderr,
-                                           env=self.environment(run),
+                                           env=self.environment(run), process_group=0,
                                            preexec_fn=(lambda: os.close(0)) if run.way.stdin == "closed" else None)
         os.close(stdin)
         if stdout != subprocess.DEVNULL:
