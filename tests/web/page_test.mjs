@@ -262,6 +262,13 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   assert.deepEqual(await keysPrevented("ArrowLeft", "F5", "F6", "F12"),
                    { ArrowLeft: true, F5: false, F6: false, F12: false });
   await page.bringToFront();  // F6 may have taken the focus to the browser's own bar
+
+  // The button takes the page to full screen and back (headless Firefox has
+  // no full screen to go to).
+  for (const full of inChromium ? [true, false] : []) {
+    await page.click("#full-screen");
+    await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
+  }
   await page.focus("#screen");
   await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
 
