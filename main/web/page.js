@@ -181,8 +181,10 @@ function makePage(document) {
     queue(keyEvent(e.key, modifiers));
   });
 
-  // The touch buttons send the keys they name.
+  // The touch buttons send the keys they name. A tap leaves the focus where
+  // it was, so that Enter typed next is Enter, not that button again.
   for (const button of buttons.querySelectorAll("button")) {
+    button.addEventListener("mousedown", e => e.preventDefault());
     button.addEventListener("click", e => {
       e.stopPropagation();
       queue(keyEvent(button.dataset.key, 0));

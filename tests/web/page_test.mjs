@@ -6,8 +6,8 @@
 //
 //   QUIZ_SITE=build/web/site QUIZ_NATIVE=build/default/main/quiz node --test tests/web/page_test.mjs
 //
-// QUIZ_WEB_SCREENSHOTS=FOLDER also saves a picture of the page on a desktop
-// and on a phone there.
+// QUIZ_WEB_SCREENSHOTS=FOLDER also saves pictures of the page on a desktop
+// and on a phone there (web-desktop.png, web-phone.png).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
@@ -363,7 +363,7 @@ function pictureProblem(shot, picture, place, scale) {
 // The screens: `scale` where the space gives a whole number of device pixels
 // per picture pixel. Touch screens are tapped: the keys are the page's buttons.
 const screens = [
-  { name: "laptop window", width: 1280, height: 657 },
+  { name: "laptop window", width: 1280, height: 657, shot: "desktop" },
   { name: "1080p browser maximised", width: 1920, height: 937 },
   { name: "short window", width: 700, height: 357 },
   { name: "1080p full screen", width: 1920, height: 1080, scale: 2 },
@@ -420,14 +420,20 @@ for (const screen of screens) {
     const shown = await openPage(screen);
     try {
       checkGeometry(await pageGeometry(shown), screen, "at the start");
-      let keys = "";
+      // Answer 4 to the first question, tapped where there is touch, with
+      // keys typed as well: the buttons stay, and a tap keeps no focus that
+      // would take the Enter typed next.
       if (touch) {
         await tap(shown, "Enter");
         await tap(shown, "3");
-        await shown.keyboard.press("ArrowDown");  // a keyboard as well: the buttons stay
-        keys = " 4";
-        checkGeometry(await pageGeometry(shown), screen, "after taps and a key");
+      } else {
+        await shown.keyboard.press("Enter");
+        await shown.keyboard.press("3");
       }
+      await shown.keyboard.press("ArrowDown");
+      await shown.keyboard.press("Enter");
+      const keys = " 4\r";
+      checkGeometry(await pageGeometry(shown), screen, touch ? "after taps" : "after keys");
       // Read back in device pixels from a screenshot of the page. Below one
       // device pixel per picture pixel the picture is only reduced smoothly.
       const { canvas } = await pageGeometry(shown);
