@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     case app::Request::help:
       return tell(app::help_text(program));
     case app::Request::version:
-      return tell(app::version_text(program));
+      return tell(app::version_text());
     case app::Request::play:
       break;
   }

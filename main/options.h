@@ -39,10 +39,10 @@ std::optional<UsageError> check_output_files(const Options& options);
 // as the kernel resolved them.
 std::string same_file_message(std::string_view path);
 
-// The texts of --help and --version; `name` is the name the program was
-// started by.
+// The text of --help, under the name the program was started by; the text of
+// --version, under the command's own name, whatever it was started by.
 std::string help_text(std::string_view name);
-std::string version_text(std::string_view name);
+std::string version_text();
 
 // The name the program was started by: the last part of argv[0].
 std::string program_name(const char* argv0);

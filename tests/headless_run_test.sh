@@ -56,7 +56,7 @@ expect_usage_error "unknown display" --display=vga
 expect_usage_error "dump without a file" --screen-dump
 expect_usage_error "a stray argument" --display=headless keys.txt
 "$quiz" --help | grep -q '^Usage: quiz \[OPTION\]' || fail "--help"
-"$quiz" --version | grep -q '^quiz ' || fail "--version"
+"$quiz" --version | grep -q '^tuike-quiz ' || fail "--version"
 if [ -w /dev/full ]; then
   for option in --help -V; do
     "$quiz" $option > /dev/full 2> "$work/err"
