@@ -57,6 +57,9 @@ STALLED_THEN_SIGTERM = "output stalled, then SIGTERM"
 STALLED_THEN_SIGSEGV = "output stalled, then SIGSEGV"
 STALLED = {STALLED_THEN_SIGTERM: signal.SIGTERM, STALLED_THEN_SIGSEGV: signal.SIGSEGV}
 STOPPED_TWICE = "stopped and continued twice, then Esc"
+# Started as `quiz &` from a shell: stopped as it takes the terminal over
+# (SIGTTOU), then `kill %1`, which continues the job too.
+IN_BACKGROUND_THEN_SIGTERM = "started in the background, then SIGTERM"
 IDLE_THEN_ESC = "idle, then Esc"
 IO_ERROR = "read error"
 RT_SIGNAL = signal.SIGRTMIN + 2
@@ -102,6 +105,7 @@ WAYS_OUT = [
         stdin="closed"),
     Way("idle on a question screen", "x", IDLE_THEN_ESC, "exit 0", QUESTION_1),
     Way("stopped and continued twice", "x", STOPPED_TWICE, "exit 0", QUESTION_1),
+    Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", INTRO),
 ]
 
 
@@ -429,13 +433,15 @@ class Terminal:
             options += ["--stdin-closed"]
         if run.way.stdout == "closed pipe":
             options += ["--stdout-closed-pipe"]
+        if run.way.end == IN_BACKGROUND_THEN_SIGTERM:
+            options += ["--background"]
         env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
         run.pane = terminal_test.Pane("ways-out", env=env, args=["--screen-dump", run.dump], stdin=stdin,
                                       wrapper_options=options)
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
             run.open_writer()
-        if run.way.stdin not in ("file", "directory", "closed"):
+        if run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM:
             run.pane.wait_for_text(INTRO)
 
     def type_keys(self, run, keys):
@@ -496,6 +502,11 @@ class Terminal:
         run.pane.wait_for_text(QUESTION_1)
         settled(run.pid)
 
+    def in_background_then_sigterm(self, run):
+        wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
+        os.kill(run.pid, signal.SIGTERM)
+        os.kill(run.pid, signal.SIGCONT)
+
     def status(self, run):
         status = run.pane.status()
         if getattr(run, "stopped_server", None):
@@ -547,6 +558,8 @@ def applies(display, way):
         return False  # there, only redirected data takes the keys' place; a directory is not
     if display.name == "terminal" and way.stdout == "non-blocking pipe":
         return False  # the terminal's pane gives the program no such output
+    if display.name != "terminal" and way.end == IN_BACKGROUND_THEN_SIGTERM:
+        return False  # only a terminal has a foreground
     return True
 
 
@@ -575,6 +588,8 @@ def play(display, way):
             if display.name != "headless":
                 measure_idle(run.pid, display.name)
             display.type_keys(run, "\x1b")
+        elif way.end == IN_BACKGROUND_THEN_SIGTERM:
+            display.in_background_then_sigterm(run)
         elif way.end == STOPPED_TWICE:
             for _ in range(2):
                 display.stop_and_continue(run)
