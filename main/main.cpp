@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "main/options.h"
 #include "main/output_file.h"
 #include "platform/headless/headless.h"
-#include "platform/pixels/png.h"
+#include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
@@ -46,10 +45,10 @@ int tell(const std::string& text) {
 }
 
 // The graphics screen as it stood when the display was given back.
-bool write_screenshot(app::OutputFile& file, const platform::Display& display) {
-  const auto png = platform::pixels::encode_png(platform::pixels::render(display));
+bool write_screenshot(app::OutputFile& file, platform::pixels::PngEncoder encode_png, const platform::Display& display) {
+  std::string png;
   std::string error = "cannot encode the PNG image";
-  if (png && file.commit(*png, error)) return true;
+  if (encode_png(platform::pixels::render(display), png) && file.commit(png, error)) return true;
   cannot_write(file.path(), error);
   return false;
 }
@@ -74,22 +73,6 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       return platform::window::make_window_backend(error);
   }
   return nullptr;
-}
-
-// Runs the quiz on the back end's machine, and tells how it ended. An
-// exception that none of the program's own ends accounts for ends it too,
-// with what it says in `detail`.
-platform::Ending run_quiz_on(platform::Backend& backend, std::string& detail) {
-  try {
-    auto machine = backend.machine();
-    console::start_program(machine, quiz::run_quiz);
-  } catch (const platform::ProcessEnd& end) {
-    return end.ending;
-  } catch (const std::exception& failure) {
-    detail = failure.what();
-  } catch (...) {
-  }
-  return {platform::EndCause::unexpected};
 }
 
 }  // namespace
@@ -122,6 +105,9 @@ int main(int argc, char** argv) {
   if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
   auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
   if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
+  // Only a run that writes a screenshot loads the PNG writer.
+  const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
+  if (shot && !encode_png) return cannot_write(*options.screenshot, error);
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
@@ -129,8 +115,7 @@ int main(int argc, char** argv) {
     return platform::kExitUsage;
   }
 
-  std::string detail;
-  const platform::Ending ending = run_quiz_on(*backend, detail);
+  const platform::Ending ending = console::start_program(backend->machine(), quiz::run_quiz);
 
   // The picture as it stood at the end, kept while the back end gives the
   // display back: a terminal is itself again before anything is reported on it.
@@ -140,10 +125,10 @@ int main(int argc, char** argv) {
 
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "%s: %s%s%s\n", program.c_str(), message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
-  if (shot && !write_screenshot(*shot, picture)) status = platform::kExitUsage;
+  if (shot && !write_screenshot(*shot, encode_png, picture)) status = platform::kExitUsage;
   return status;
 }

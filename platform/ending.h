@@ -23,6 +23,7 @@ enum class EndCause : std::uint8_t {
 struct Ending {
   EndCause cause = EndCause::orderly;
   int number = 0;
+  std::string detail = {};  // what an unexpected failure said of itself, if anything
   bool operator==(const Ending&) const = default;
 };
 
@@ -42,18 +43,10 @@ int exit_status(const Ending& ending);
 std::string end_message(const Ending& ending);
 
 // Thrown by a back end wherever the program waits, when something from
-// outside ends the run. The console's start catches it and runs the end
-// steps.
+// outside ends the run. The console's start catches it, runs the end steps
+// and returns the ending.
 struct Interrupted {
   Ending ending;
-};
-
-// Thrown by Host::end_process once the console's end steps have run, and
-// caught by the program's entry, so that the process ends after every object
-// on the way out has been destroyed.
-struct ProcessEnd {
-  Ending ending;
-  int status() const { return exit_status(ending); }
 };
 
 }  // namespace platform

@@ -388,6 +388,12 @@ class WindowBackend final : public Backend {
     // The process's own handlers end the run on a signal; SDL's would turn
     // SIGINT and SIGTERM into a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A picture of 640 x 480 that changes only on a key needs no GPU: SDL's
+    // software renderer draws it into the window's own surface, without the
+    // GL stack (a hundred megabytes and thirty threads). SDL_RENDER_DRIVER and
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = "cannot open the window on " + session_name() + ": " + SDL_GetError();
       return false;

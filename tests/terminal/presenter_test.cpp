@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <set>
 
 #include "console/console.h"
@@ -54,13 +53,6 @@ struct Screen {
   ModelTerminal terminal;
 };
 
-std::set<int> rows_moved_to(const std::string& frame) {
-  std::set<int> rows;
-  static const std::regex move("\x1b\\[(\\d+);(\\d+)H");
-  for (std::sregex_iterator it(frame.begin(), frame.end(), move), end; it != end; ++it) rows.insert(std::stoi((*it)[1]));
-  return rows;
-}
-
 // Every cell the terminal shows looks as the display model says.
 void expect_terminal_shows_display(const Screen& screen, TerminalSize size, ColourDepth depth) {
   const auto& cells = screen.display.graphics();
@@ -89,7 +81,7 @@ TEST(Presenter, EnteringTheCanvasShowsABlackScreenOnTheAlternateScreen) {
   EXPECT_TRUE(frame.starts_with(kEnter));
   EXPECT_TRUE(screen.terminal.alternate_screen);
   EXPECT_TRUE(screen.terminal.cursor_hidden);
-  EXPECT_EQ(screen.terminal.resize_requests, 0);
+  EXPECT_TRUE(screen.terminal.resize_requests.empty());
   expect_terminal_shows_display(screen, {80, 30}, ColourDepth::direct);
   EXPECT_EQ(screen.terminal.at(30, 80).background, "48;2;0;0;0");
 }
@@ -113,8 +105,9 @@ TEST(Presenter, AMovedHighlightSendsOnlyTheTwoRowsItTouches) {
   screen.show();
   screen.write(6, 10, "1. vastaus numero", 12);
   screen.write(7, 10, "2. vastaus numero", 14);
+  screen.terminal.rows_moved_to.clear();
   const auto frame = screen.show();
-  EXPECT_EQ(rows_moved_to(frame), (std::set<int>{6, 7}));
+  EXPECT_EQ(screen.terminal.rows_moved_to, (std::set<int>{6, 7}));
   // The blank between the words needs no new colour: it is written over, not moved past.
   EXPECT_EQ(frame.find("\x1b[6;13H"), std::string::npos);
   expect_terminal_shows_display(screen, {80, 30}, ColourDepth::direct);
@@ -157,9 +150,9 @@ TEST(Presenter, ASmallTerminalShowsTheTopLeftAsksToGrowAndIsRedrawnWhenItDoes) {
   Screen screen({40, 11});
   screen.write(3, 30, "leveä teksti yli reunan", 10);
   screen.write(20, 1, "piilossa", 10);
-  const auto first = screen.show();
-  EXPECT_EQ(screen.terminal.resize_requests, 1);
-  for (const int row : rows_moved_to(first)) EXPECT_LE(row, 11);
+  screen.show();
+  EXPECT_EQ(screen.terminal.resize_requests, (std::vector<ModelTerminal::Size>{{80, 30}}));
+  EXPECT_LE(*screen.terminal.rows_moved_to.rbegin(), 11);
   EXPECT_EQ(screen.terminal.scrolls, 0);
 
   screen.presenter.resized({80, 30});
