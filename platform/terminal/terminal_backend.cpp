@@ -20,6 +20,12 @@ namespace {
 
 constexpr char kTerminalDevice[] = "/dev/tty";
 
+int open_terminal() { return ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+// Why the terminal could not be opened: no controlling terminal (ENXIO), or
+// none on the system at all (ENOENT), means there is none to play on.
+bool there_is_no_terminal(int error) { return error == ENXIO || error == ENOENT; }
+
 using keys::TerminalDecoder;
 
 // A standard handle is the console when it is the controlling terminal.
@@ -121,8 +127,8 @@ class TerminalBackend final : public Backend {
 }  // namespace
 
 bool has_controlling_terminal() {
-  const int fd = ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const int fd = open_terminal();
+  if (fd < 0) return !there_is_no_terminal(errno);
   ::close(fd);
   return true;
 }
@@ -130,9 +136,10 @@ bool has_controlling_terminal() {
 std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error) {
   // The terminal opened on its own: redirecting standard input or output
   // does not move the screen.
-  const int fd = ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = open_terminal();
   if (fd < 0) {
-    error = "no terminal to play on: there is no controlling terminal";
+    error = there_is_no_terminal(errno) ? "no terminal to play on: there is no controlling terminal"
+                                        : std::string("cannot open the terminal: ") + std::strerror(errno);
     return nullptr;
   }
   termios original{};

@@ -16,7 +16,8 @@ struct TerminfoEntry {
 };
 
 // The entry of TERM for the terminal on this file descriptor; none when
-// there is no TERM or no entry for it.
+// there is no TERM or no entry for it. Throws std::system_error when the
+// process is out of file descriptors to read it with.
 std::optional<TerminfoEntry> read_terminfo(int terminal_fd);
 
 }  // namespace platform::terminal
