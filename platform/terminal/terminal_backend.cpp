@@ -26,6 +26,17 @@ int open_terminal() { return ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEX
 // none on the system at all (ENOENT), means there is none to play on.
 bool there_is_no_terminal(int error) { return error == ENXIO || error == ENOENT; }
 
+// The terminfo entry is read from a file: with no descriptor to spare, that
+// is why none was found, not a TERM without an entry. The error, or 0.
+int out_of_descriptors() {
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) {
+    ::close(probe);
+    return 0;
+  }
+  return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
 using keys::TerminalDecoder;
 
 // A standard handle is the console when it is the controlling terminal.
@@ -142,20 +153,22 @@ std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highl
                                         : std::string("cannot open the terminal: ") + std::strerror(errno);
     return nullptr;
   }
-  termios original{};
-  if (::tcgetattr(fd, &original) != 0) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+  const auto cannot_use = [&](const char* reason) -> std::unique_ptr<Backend> {
+    error = std::string("cannot use the terminal: ") + reason;
     ::close(fd);
     return nullptr;
-  }
+  };
+  termios original{};
+  if (::tcgetattr(fd, &original) != 0) return cannot_use(std::strerror(errno));
   try {
     auto profile = read_profile(fd);
+    if (const int failure = profile.can_place_cursor ? 0 : out_of_descriptors()) {
+      return cannot_use(std::strerror(failure));
+    }
     profile.traits.highlight = highlight;
     return std::make_unique<TerminalBackend>(fd, original, std::move(profile));
   } catch (const std::system_error& failure) {
-    error = std::string("cannot use the terminal: ") + failure.what();
-    ::close(fd);
-    return nullptr;
+    return cannot_use(failure.what());
   }
 }
 

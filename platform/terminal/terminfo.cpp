@@ -4,12 +4,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
-#include <system_error>
 
 namespace platform::terminal {
 
@@ -40,25 +35,11 @@ std::string string_capability(const char* name) {
   return without_padding(value);
 }
 
-// The entry is read from a file: with no descriptor to spare, that is why
-// none was found, not a TERM without an entry.
-void throw_if_out_of_descriptors() {
-  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (probe >= 0) {
-    ::close(probe);
-  } else if (errno == EMFILE || errno == ENFILE) {
-    throw std::system_error(errno, std::generic_category());
-  }
-}
-
 }  // namespace
 
 std::optional<TerminfoEntry> read_terminfo(int terminal_fd) {
   int result = 0;
-  if (setupterm(nullptr, terminal_fd, &result) != OK) {
-    throw_if_out_of_descriptors();
-    return std::nullopt;
-  }
+  if (setupterm(nullptr, terminal_fd, &result) != OK) return std::nullopt;
   TerminfoEntry entry;
   entry.can_place_cursor = !string_capability("cup").empty();
   entry.colours = tigetnum("colors");

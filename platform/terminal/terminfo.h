@@ -16,8 +16,7 @@ struct TerminfoEntry {
 };
 
 // The entry of TERM for the terminal on this file descriptor; none when
-// there is no TERM or no entry for it. Throws std::system_error when the
-// process is out of file descriptors to read it with.
+// there is no TERM or no entry for it.
 std::optional<TerminfoEntry> read_terminfo(int terminal_fd);
 
 }  // namespace platform::terminal
