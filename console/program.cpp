@@ -1,10 +1,10 @@
 // The program's start and its ways out.
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/internal.h"
@@ -192,6 +192,14 @@ platform::Ending finish(Stop how) {
   stop(platform::EndCause::error_report);
 }
 
+// Four upper-case hexadecimal digits, as a PC shows an address. Written out
+// by hand: the page would otherwise carry the whole of printf for it.
+std::string hex4(unsigned value) {
+  std::string digits(4, '0');
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = "0123456789ABCDEF"[value & 0xF];
+  return digits;
+}
+
 // Stable from run to run for the same call site: the file's name hashed into
 // the segment, the line as the offset.
 std::string location_of(const SourceLocation& where) {
@@ -200,9 +208,7 @@ std::string location_of(const SourceLocation& where) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (const char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   const unsigned segment = (hash ^ (hash >> 16)) & 0xFFFF;
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", segment, static_cast<unsigned>(where.line() & 0xFFFF));
-  return text;
+  return hex4(segment) + ':' + hex4(where.line() & 0xFFFF);
 }
 
 [[noreturn]] void take_over_and_run(const MainRoutine& main_routine) {

@@ -11,7 +11,7 @@
 #include "main/options.h"
 #include "main/output_file.h"
 #include "platform/headless/headless.h"
-#include "platform/pixels/png.h"
+#include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
@@ -36,6 +36,15 @@ int cannot_write(const std::string& path, const std::string& reason) {
   return platform::kExitUsage;
 }
 
+// An open that waited (a FIFO for its reader) and was ended by a signal ends
+// the run as that signal would have later.
+int cannot_open(const std::string& path, const std::string& reason) {
+  if (const int signal = platform::posix::signals::termination()) {
+    return platform::exit_status(platform::ended_by_signal(signal));
+  }
+  return cannot_write(path, reason);
+}
+
 // --help and --version: a text that cannot be written whole (a full disk, a
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
@@ -45,10 +54,10 @@ int tell(const std::string& text) {
 }
 
 // The graphics screen as it stood when the display was given back.
-bool write_screenshot(app::OutputFile& file, const platform::Display& display) {
-  const auto png = platform::pixels::encode_png(platform::pixels::render(display));
+bool write_screenshot(app::OutputFile& file, platform::pixels::PngEncoder encode_png, const platform::Display& display) {
+  std::string png;
   std::string error = "cannot encode the PNG image";
-  if (png && file.commit(*png, error)) return true;
+  if (encode_png(platform::pixels::render(display), png) && file.commit(png, error)) return true;
   cannot_write(file.path(), error);
   return false;
 }
@@ -102,9 +111,13 @@ int main(int argc, char** argv) {
 
   std::string error;
   auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error) : nullptr;
-  if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
+  if (options.screen_dump && !dump) return cannot_open(*options.screen_dump, error);
   auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
-  if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
+  if (options.screenshot && !shot) return cannot_open(*options.screenshot, error);
+  if (dump && shot && dump->same_file_as(*shot)) return usage_error(app::same_file_message(*options.screenshot));
+  // Only a run that writes a screenshot loads the PNG writer.
+  const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
+  if (shot && !encode_png) return cannot_write(*options.screenshot, error);
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
@@ -126,6 +139,6 @@ int main(int argc, char** argv) {
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
-  if (shot && !write_screenshot(*shot, picture)) status = platform::kExitUsage;
+  if (shot && !write_screenshot(*shot, encode_png, picture)) status = platform::kExitUsage;
   return status;
 }

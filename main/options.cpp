@@ -221,9 +221,13 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
   return options;
 }
 
+std::string same_file_message(std::string_view path) {
+  return joined({"--screen-dump and --screenshot name the same file ", in_quotes(path)});
+}
+
 std::optional<UsageError> check_output_files(const Options& options) {
   if (options.screen_dump && options.screenshot && same_file(*options.screen_dump, *options.screenshot)) {
-    return UsageError{joined({"--screen-dump and --screenshot name the same file ", in_quotes(*options.screenshot)})};
+    return UsageError{same_file_message(*options.screenshot)};
   }
   return std::nullopt;
 }
