@@ -185,8 +185,11 @@ cmp -s "$work/gone.png" "$work/intro.png" || fail "the X server gone: the screen
 
 # Out of descriptors: one line before any window shows, status 2, and no hang.
 # The descriptors this script was given are closed first: the limit is the
-# program's alone.
-for limit in 6 8; do
+# program's alone. Not under the sanitizers: their checks of memory go
+# through a pipe of their own, which such a process cannot make.
+limits="6 8"
+ldd "$quiz" | grep -q 'libasan\|libubsan' && limits=
+for limit in $limits; do
   (
     for fd in /proc/$BASHPID/fd/*; do
       fd=${fd##*/}
