@@ -177,7 +177,9 @@ async function chord(modifier, key) {
 }
 
 const isShown = selector => page.$eval(selector, element => !element.hidden);
-const canvasPlace = on => on.$eval("#screen", canvas => JSON.stringify(canvas.getBoundingClientRect()));
+// Where the canvas and the page's lines are.
+const places = on => on.evaluate(() => [...document.body.children].map(element =>
+  `${element.id || element.tagName}: ${JSON.stringify(element.getBoundingClientRect())}`));
 
 before(async () => {
   assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
@@ -235,7 +237,7 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   assert.equal(await page.title(), "quiz");
   assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
   await expectPicture("", "of the intro");
-  const place = await canvasPlace(page);
+  const place = await places(page);
 
   await press("Enter", ...answers[0].keys);
   await expectPicture(" " + answers[0].digit, "of the first question, answer 5 highlighted");
@@ -260,6 +262,13 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   assert.deepEqual(await keysPrevented("ArrowLeft", "F5", "F6", "F12"),
                    { ArrowLeft: true, F5: false, F6: false, F12: false });
   await page.bringToFront();  // F6 may have taken the focus to the browser's own bar
+
+  // The button takes the page to full screen and back (headless Firefox has
+  // no full screen to go to).
+  for (const full of inChromium ? [true, false] : []) {
+    await page.click("#full-screen");
+    await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
+  }
   await page.focus("#screen");
   await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
 
@@ -280,7 +289,7 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   assert.ok(await isShown("#ended"), "the page says that the program has ended");
   assert.equal(await page.$eval("#ended", element => element.textContent),
                "The program has ended. Press a key or click to start it again.");
-  assert.equal(await canvasPlace(page), place, "the canvas stays where it was");
+  assert.deepEqual(await places(page), place, "the canvas and the lines stay where they were");
 
   // A click starts it again, afresh: an unanswered run scores from 0.
   await page.mouse.click(5, 5);
@@ -314,6 +323,41 @@ function showsAtScale(shot, picture, scale, left, top) {
     }
   }
   return null;
+}
+
+// The share of the screenshot's colour values that are more than a quarter
+// of their range from the native picture seen at a scale between whole
+// numbers as an ideal reduction would show it (each device pixel the mean of
+// the picture over its area). Edges at most one device pixel soft stay
+// close to it; a plain blur spreads each edge over several device pixels,
+// and strokes of uneven width put whole pixels where the mean is half of each.
+function farFromIdeal(shot, picture, { left, top, width, height }) {
+  const spans = (count, pixels) => Array.from({ length: count }, (_, n) => {
+    const from = n * pixels / count, to = (n + 1) * pixels / count, parts = [];
+    for (let p = Math.floor(from); p < to; ++p) parts.push([p, (Math.min(to, p + 1) - Math.max(from, p)) * count / pixels]);
+    return parts;
+  });
+  const columns = spans(width, picture.width), rows = spans(height, picture.height);
+  let far = 0;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = ((top + y) * shot.width + left + x) * 4;
+      for (let k = 0; k < 3; ++k) {
+        let mean = 0;
+        for (const [py, wy] of rows[y]) for (const [px, wx] of columns[x]) mean += wy * wx * picture.rgba[(py * picture.width + px) * 4 + k];
+        if (Math.abs(mean - shot.rgba[at + k]) > 64) far += 1;
+      }
+    }
+  }
+  return far / (width * height * 3);
+}
+
+// Whether the screenshot shows the picture as it should be at the canvas's
+// place: at a whole scale exactly, between whole numbers sharp; null if so.
+function pictureProblem(shot, picture, place, scale) {
+  if (scale) return showsAtScale(shot, picture, scale, place.left, place.top);
+  const far = farFromIdeal(shot, picture, place);
+  return far <= 1 / 5000 ? null : `${(far * 100).toFixed(3)} % of the colour values are far from the ideal reduction`;
 }
 
 // The screens: `scale` where the space gives a whole number of device pixels
@@ -380,22 +424,26 @@ for (const screen of screens) {
       if (touch) {
         await tap(shown, "Enter");
         await tap(shown, "3");
-        keys = " 3";
-        checkGeometry(await pageGeometry(shown), screen, "after taps");
+        await shown.keyboard.press("ArrowDown");  // a keyboard as well: the buttons stay
+        keys = " 4";
+        checkGeometry(await pageGeometry(shown), screen, "after taps and a key");
       }
-      if (scale) {
+      // Read back in device pixels from a screenshot of the page. Below one
+      // device pixel per picture pixel the picture is only reduced smoothly.
+      const { canvas } = await pageGeometry(shown);
+      const place = { left: Math.round(canvas.left * ratio), top: Math.round(canvas.top * ratio),
+                      width: Math.round(canvas.width * ratio), height: Math.round(canvas.height * ratio) };
+      if (scale) assert.equal(place.width, 640 * scale, `a whole scale of ${scale}`);
+      if (place.width >= 640) {
         const picture = nativePicture(keys);
-        const { canvas } = await pageGeometry(shown);
-        const left = Math.round(canvas.left * ratio), top = Math.round(canvas.top * ratio);
-        assert.equal(Math.round(canvas.width * ratio), 640 * scale, `a whole scale of ${scale}`);
-        let difference;
-        const same = await retry(async () => {
+        let problem;
+        const shows = await retry(async () => {
           const shot = await screenshot(shown);
           assert.ok(Math.abs(shot.width - width * ratio) < 1 && Math.abs(shot.height - height * ratio) < 1,
                     `a screenshot in device pixels: ${shot.width} × ${shot.height}`);
-          return (difference = showsAtScale(shot, picture, scale, left, top)) === null;
+          return (problem = pictureProblem(shot, picture, place, scale)) === null;
         }, 20);
-        assert.ok(same, `every device pixel as the native picture's: ${difference}`);
+        assert.ok(shows, `the picture on the screen: ${problem}`);
       }
       if (screen.shot && process.env.QUIZ_WEB_SCREENSHOTS) {
         await shown.screenshot({ path: join(process.env.QUIZ_WEB_SCREENSHOTS, `web-${screen.shot}.png`) });
