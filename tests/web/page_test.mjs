@@ -175,7 +175,7 @@ const answers = [
 const nativeRun = " " + answers.map(answer => answer.digit + "\r").join("");
 
 test("the page plays a whole run, ends, and starts again", { timeout: 180_000 }, async t => {
-  assert.equal(await page.title(), "quiz");
+  assert.equal(await page.title(), "Tuike Quiz");
   assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
   assert.equal(await page.$eval("canvas", c => getComputedStyle(c).imageRendering), "pixelated");
   await expectPicture("", "of the intro");
