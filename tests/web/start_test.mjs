@@ -25,7 +25,7 @@ test("where the program cannot start, the page says why and promises no keys", {
       await page.goto(c.fromFile ? pathToFileURL(join(session.folder, "index.html")).href : session.address);
       await page.waitForSelector("#failure:not([hidden])", { timeout: 20_000 });
       assert.match(await page.$eval("#failure", line => line.textContent), c.says, c.what);
-      for (const id of ["loading", "keys", "ended", "buttons"]) assert.ok(!(await shown(page, id)), `${c.what}: #${id} hidden`);
+      for (const id of ["keys", "ended", "buttons"]) assert.ok(!(await shown(page, id)), `${c.what}: #${id} hidden`);
       const [width, lineWidth] = await page.$eval("#failure", line => [window.innerWidth, line.scrollWidth]);
       assert.ok(lineWidth <= width, `${c.what}: the message wraps (${lineWidth} px in ${width} px)`);
     });
@@ -44,10 +44,11 @@ test("a line says the page is loading until the first picture", { timeout: 60_00
     else request.continue();
   });
   await page.goto(session.address, { waitUntil: "domcontentloaded" });
-  assert.ok(await shown(page, "loading"), "loading while the program downloads");
+  const loading = async () => (await shown(page, "ended")) && await page.$eval("#ended", line => line.textContent);
+  assert.equal(await loading(), "Loading the quiz\u2026", "a loading line while the program downloads");
   release();
-  await eventually(async () => (await shown(page, "loading")) ? "loading" : await pageText(page),
-                   nativeText(session, "").join(" "), "the intro in place of the loading line");
+  await eventually(async () => (await loading()) || await pageText(page), nativeText(session, "").join(" "),
+                   "the intro in place of the loading line");
   assert.deepEqual(session.problems, []);
 }));
 
