@@ -234,7 +234,7 @@ const focused = () => page.evaluate(() => {
 });
 
 test(`the page plays a whole run, ends, and starts again (${browserName})`, { timeout: 180_000 }, async t => {
-  assert.equal(await page.title(), "quiz");
+  assert.equal(await page.title(), "Tuike Quiz");
   assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
   await expectPicture("", "of the intro");
   const place = await places(page);
