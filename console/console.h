@@ -54,9 +54,11 @@ using MainRoutine = std::function<void()>;
 
 // Takes over the machine, then runs the main routine, which never returns:
 // the program ends through end_program or an error ending, or from outside
-// (platform::Interrupted, thrown where the program waits); every end runs
-// the end steps, then ends the process by throwing platform::ProcessEnd.
-[[noreturn]] void start_program(platform::Machine& machine, const MainRoutine& main_routine);
+// (platform::Interrupted, thrown where the program waits). Every end runs the
+// end steps, gives the machine back to the caller and returns how the run
+// ended; so does a failure nobody foresaw, as EndCause::unexpected, without
+// the end steps.
+platform::Ending start_program(platform::Machine machine, const MainRoutine& main_routine);
 
 // The run-time errors the program can report, and their messages. A number
 // without a message (any other from 1 to 255) is reported as "Unprintable error".
@@ -101,6 +103,7 @@ struct StartState {
   bool input_is_console = true;
   bool output_is_console = true;
 };
+// The run's own: only while a start lasts.
 const StartState& start_state();
 
 }  // namespace console

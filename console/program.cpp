@@ -1,9 +1,10 @@
 // The program's start and its ways out.
 #include <array>
 #include <chrono>
-#include <cstdio>
+#include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/internal.h"
@@ -36,18 +37,18 @@ constexpr bool in_code_order(const auto& table) {
 }
 static_assert(in_code_order(kFatalReports), "kFatalReports is indexed by FatalCode");
 
-platform::Machine* the_machine = nullptr;
-StartState start;
-int error_number = 0;
-bool break_checking_taken = false;
+using internal::machine;
+using internal::run;
 
-void write_output(std::string_view bytes) { the_machine->host.write_output(bytes); }
+internal::Run* the_run = nullptr;
+
+void write_output(std::string_view bytes) { machine().host.write_output(bytes); }
 
 // Floating point is always the processor's own here; what stays of the
 // coprocessor switch is its message: the entry's value, when it has one,
 // before any other output.
 void announce_no_coprocessor_entry() {
-  for (const auto& entry : the_machine->host.environment()) {
+  for (const auto& entry : machine().host.environment()) {
     std::string_view e(entry);
     if (!e.starts_with(kNoCoprocessorEntry)) continue;
     auto value = e.substr(kNoCoprocessorEntry.size());
@@ -91,7 +92,8 @@ std::optional<int> display_mode_of(int bios_mode) {
 }
 
 void record_display() {
-  const auto status = the_machine->display.status();
+  auto& start = run().start;
+  const auto status = machine().display.status();
   start.active_page = status.active_page;
   start.visible_page = status.visible_page;
   if (const auto display_mode = display_mode_of(status.mode)) {
@@ -111,26 +113,27 @@ void record_display() {
 }
 
 void take_break_checking() {
-  start.break_checking = the_machine->host.break_checking();
-  the_machine->host.set_break_checking(false);
-  break_checking_taken = true;
+  run().start.break_checking = machine().host.break_checking();
+  machine().host.set_break_checking(false);
+  run().break_checking_taken = true;
 }
 
 void give_back_break_checking() {
-  if (break_checking_taken) the_machine->host.set_break_checking(start.break_checking);
+  if (run().break_checking_taken) machine().host.set_break_checking(run().start.break_checking);
 }
 
 void prompt_for_a_key() {
-  auto& keyboard = the_machine->keyboard;
+  auto& keyboard = machine().keyboard;
   write_output(kLineEnd);
   write_output(kPrompt);
-  the_machine->host.pause(kPromptPause);
+  machine().host.pause(kPromptPause);
   keyboard.discard_keys();  // only a key pressed after the pause ends the wait
   keyboard.wait_key();
   write_output(kLineEnd);
 }
 
 void set_start_mode(platform::Display& display) {
+  const auto& start = run().start;
   if (start.display_mode == 0) {
     display.set_text_mode(start.bios_mode, start.rows);
   } else if (start.display_mode == kGraphicsMode) {
@@ -141,7 +144,8 @@ void set_start_mode(platform::Display& display) {
 }
 
 void give_back_display() {
-  auto& display = the_machine->display;
+  const auto& start = run().start;
+  auto& display = machine().display;
   const auto now = display.status();
   const bool same_mode = now.mode == start.bios_mode && now.columns == start.columns &&
                          now.rows == start.rows;
@@ -151,38 +155,49 @@ void give_back_display() {
   internal::screen_given_back(start);
 }
 
-// Whether an end may wait at the prompt after its report.
-enum class Prompt { allowed, never };
+// Whether an end waits at the prompt: only after an error report, and only
+// when someone at the console can answer it.
+enum class Prompt : bool { never, after_report };
 
-// The machine is main's: the console lets go of it once the run is over.
-[[noreturn]] void end_process(const platform::Ending& ending) {
-  auto& host = the_machine->host;
-  the_machine = nullptr;
-  host.end_process(ending);
-}
+// Thrown by the program's own ends once their report is out; the start
+// catches it and runs the end steps.
+struct Stop {
+  platform::Ending ending;
+  Prompt prompt = Prompt::never;
+};
+
+[[noreturn]] void stop(platform::EndCause cause, Prompt prompt = Prompt::never) { throw Stop{{cause}, prompt}; }
 
 // The end steps that every way out shares after its report. Whatever ends
 // the run from outside during the prompt ends the prompt, and the rest of
 // the end steps still run; closing the window answers it, as a key would.
-[[noreturn]] void finish(platform::Ending ending, Prompt prompt) {
-  if (prompt == Prompt::allowed && error_number != 0 && start.input_is_console && start.output_is_console) {
+platform::Ending finish(Stop how) {
+  const auto& start = run().start;
+  if (how.prompt == Prompt::after_report && start.input_is_console && start.output_is_console) {
     try {
       prompt_for_a_key();
     } catch (const platform::Interrupted& from_outside) {
-      if (from_outside.ending.cause != platform::EndCause::window_closed) ending = from_outside.ending;
+      if (from_outside.ending.cause != platform::EndCause::window_closed) how.ending = from_outside.ending;
     }
   }
   if (internal::screen_used()) give_back_display();
   give_back_break_checking();
-  end_process(ending);
+  return how.ending;
 }
 
 [[noreturn]] void end_with_startup_failure(std::string_view message) {
   write_output(kLineEnd);
   write_output(message);
   write_output(kLineEnd);
-  give_back_break_checking();
-  end_process({platform::EndCause::error_report});
+  stop(platform::EndCause::error_report);
+}
+
+// Four upper-case hexadecimal digits, as a PC shows an address. Written out
+// by hand: the page would otherwise carry the whole of printf for it.
+std::string hex4(unsigned value) {
+  std::string digits(4, '0');
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = "0123456789ABCDEF"[value & 0xF];
+  return digits;
 }
 
 // Stable from run to run for the same call site: the file's name hashed into
@@ -193,33 +208,17 @@ std::string location_of(const SourceLocation& where) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (const char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   const unsigned segment = (hash ^ (hash >> 16)) & 0xFFFF;
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", segment, static_cast<unsigned>(where.line() & 0xFFFF));
-  return text;
+  return hex4(segment) + ':' + hex4(where.line() & 0xFFFF);
 }
-
-}  // namespace
-
-platform::Machine& internal::machine() { return *the_machine; }
-
-const StartState& start_state() { return start; }
-
-Text error_message(ErrorNumber number) {
-  for (const auto& entry : kErrorMessages) {
-    if (entry.number == number) return entry.text;
-  }
-  return "Unprintable error";
-}
-
-namespace {
 
 [[noreturn]] void take_over_and_run(const MainRoutine& main_routine) {
+  auto& start = run().start;
   try {
     announce_no_coprocessor_entry();
     record_display();
     internal::reset_screen(start);
-    start.input_is_console = the_machine->host.input_is_console();
-    start.output_is_console = the_machine->host.output_is_console();
+    start.input_is_console = machine().host.input_is_console();
+    start.output_is_console = machine().host.output_is_console();
     take_break_checking();
   } catch (const std::bad_alloc&) {
     end_with_startup_failure("Out of memory");
@@ -232,35 +231,48 @@ namespace {
   end_program();  // the main routine never returns; should it, the end is orderly
 }
 
-}  // namespace
-
-void start_program(platform::Machine& machine, const MainRoutine& main_routine) {
-  the_machine = &machine;
-  start = StartState{};
-  error_number = 0;
-  break_checking_taken = false;
+// Runs until one of the ends stops the run: the program's own, or one from
+// outside (a signal, the display gone, an input that cannot be read), which
+// has no prompt, since no one is there to answer it.
+Stop run_until_stopped(const MainRoutine& main_routine) {
   try {
     take_over_and_run(main_routine);
+  } catch (const Stop& how) {
+    return how;
   } catch (const platform::Interrupted& from_outside) {
-    // A signal, the display gone, an input that cannot be read: the end
-    // steps, with no prompt, since no one is there to answer it.
-    finish(from_outside.ending, Prompt::never);
-  } catch (const platform::ProcessEnd&) {
-    throw;
-  } catch (...) {
-    // Not one of the program's own ends: the caller reports it.
-    the_machine = nullptr;
-    throw;
+    return {from_outside.ending};
   }
 }
 
-void end_program() {
-  error_number = 0;
-  finish({platform::EndCause::orderly}, Prompt::allowed);
+}  // namespace
+
+internal::CurrentRun::CurrentRun(platform::Machine machine) : m_run(machine) { the_run = &m_run; }
+internal::CurrentRun::~CurrentRun() { the_run = nullptr; }
+internal::Run& internal::run() { return *the_run; }
+
+const StartState& start_state() { return run().start; }
+
+Text error_message(ErrorNumber number) {
+  for (const auto& entry : kErrorMessages) {
+    if (entry.number == number) return entry.text;
+  }
+  return "Unprintable error";
 }
 
+platform::Ending start_program(platform::Machine machine, const MainRoutine& main_routine) {
+  const internal::CurrentRun current(machine);
+  try {
+    return finish(run_until_stopped(main_routine));
+  } catch (const std::exception& failure) {
+    return {platform::EndCause::unexpected, 0, failure.what()};
+  } catch (...) {
+    return {platform::EndCause::unexpected};
+  }
+}
+
+void end_program() { stop(platform::EndCause::orderly); }
+
 void end_with_error(ErrorNumber number, SourceLocation where) {
-  error_number = static_cast<int>(number);
   write_output(kLineEnd);
   write_output(error_message(number));
   write_output(" in module ");
@@ -268,7 +280,7 @@ void end_with_error(ErrorNumber number, SourceLocation where) {
   write_output(" at address ");
   write_output(location_of(where));
   write_output(kLineEnd);
-  finish({platform::EndCause::error_report}, Prompt::allowed);
+  stop(platform::EndCause::error_report, Prompt::after_report);
 }
 
 void end_with_fatal_error(FatalCode code) {
@@ -279,7 +291,7 @@ void end_with_fatal_error(FatalCode code) {
   write_output(kLineEnd);
   write_output(fatal.text);
   write_output(kLineEnd);
-  finish({platform::EndCause::fatal_error}, Prompt::never);
+  stop(platform::EndCause::fatal_error);
 }
 
 }  // namespace console

@@ -16,21 +16,10 @@ namespace {
 
 constexpr platform::Cell kGraphicsFill{0, 0};
 constexpr platform::Cell kTextFill{' ', 0x07};  // a space in light grey on black
-constexpr int kTextForeground = 7;
-constexpr int kGraphicsForeground = 15;
+using internal::kGraphicsForeground;
+using internal::kTextForeground;
 
-struct Screen {
-  bool in_graphics_mode = false;
-  int columns = 80;
-  int rows = 25;          // the grid; its last row lies below the text window
-  int window_bottom = 24;
-  int cursor_row = 1;
-  int cursor_column = 1;  // columns + 1 while a wrap is pending
-  int foreground = kTextForeground;
-  bool used = false;
-};
-
-Screen screen;
+internal::Screen& screen() { return internal::run().screen; }
 
 platform::Display& display() { return internal::machine().display; }
 
@@ -38,75 +27,75 @@ platform::Display& display() { return internal::machine().display; }
 // text mode at the first output.
 void enter_start_mode_if_needed() {
   const auto& start = start_state();
-  if (!screen.in_graphics_mode && display().status().mode != start.bios_mode) {
+  if (!screen().in_graphics_mode && display().status().mode != start.bios_mode) {
     display().set_text_mode(start.bios_mode, start.rows);
   }
-  screen.used = true;
+  screen().used = true;
 }
 
-bool on_window_row() { return screen.cursor_row <= screen.window_bottom; }
+bool on_window_row() { return screen().cursor_row <= screen().window_bottom; }
 
 void line_advance() {
-  screen.cursor_column = 1;
-  if (screen.cursor_row > screen.window_bottom) screen.cursor_row = screen.window_bottom;
-  if (screen.cursor_row == screen.window_bottom) {
-    display().scroll_up(1, screen.window_bottom,
-                        screen.in_graphics_mode ? kGraphicsFill : kTextFill);
+  screen().cursor_column = 1;
+  if (screen().cursor_row > screen().window_bottom) screen().cursor_row = screen().window_bottom;
+  if (screen().cursor_row == screen().window_bottom) {
+    display().scroll_up(1, screen().window_bottom,
+                        screen().in_graphics_mode ? kGraphicsFill : kTextFill);
   } else {
-    ++screen.cursor_row;
+    ++screen().cursor_row;
   }
 }
 
 void write_character(std::uint8_t byte) {
-  if (screen.cursor_column > screen.columns) line_advance();  // the pending wrap
-  display().write_cell(screen.cursor_row, screen.cursor_column, byte,
-                       static_cast<std::uint8_t>(screen.foreground));
-  ++screen.cursor_column;
+  if (screen().cursor_column > screen().columns) line_advance();  // the pending wrap
+  display().write_cell(screen().cursor_row, screen().cursor_column, byte,
+                       static_cast<std::uint8_t>(screen().foreground));
+  ++screen().cursor_column;
 }
 
 void blank_screen() {
   enter_start_mode_if_needed();
-  if (screen.in_graphics_mode) {
-    display().fill_rows(1, screen.rows, kGraphicsFill);
+  if (screen().in_graphics_mode) {
+    display().fill_rows(1, screen().rows, kGraphicsFill);
   } else {
-    display().fill_rows(1, screen.rows, kTextFill);
+    display().fill_rows(1, screen().rows, kTextFill);
     display().set_cursor_shape(platform::kHiddenCursor);  // the cursor is tracked, never shown
   }
-  screen.cursor_row = 1;
-  screen.cursor_column = 1;
+  screen().cursor_row = 1;
+  screen().cursor_column = 1;
 }
 
 void tab() {
   do write_character(' ');
-  while ((screen.cursor_column - 1) % 8 != 0);
+  while ((screen().cursor_column - 1) % 8 != 0);
 }
 
 void cursor_right() {
-  if (screen.cursor_column < screen.columns) {
-    ++screen.cursor_column;
-  } else if (on_window_row() && screen.cursor_row < screen.window_bottom) {
-    ++screen.cursor_row;
-    screen.cursor_column = 1;
+  if (screen().cursor_column < screen().columns) {
+    ++screen().cursor_column;
+  } else if (on_window_row() && screen().cursor_row < screen().window_bottom) {
+    ++screen().cursor_row;
+    screen().cursor_column = 1;
   } else {
-    screen.cursor_column = screen.columns;
+    screen().cursor_column = screen().columns;
   }
 }
 
 void cursor_left() {
-  if (screen.cursor_column > 1) {
-    --screen.cursor_column;
-  } else if (on_window_row() && screen.cursor_row > 1) {
-    --screen.cursor_row;
-    screen.cursor_column = screen.columns;
+  if (screen().cursor_column > 1) {
+    --screen().cursor_column;
+  } else if (on_window_row() && screen().cursor_row > 1) {
+    --screen().cursor_row;
+    screen().cursor_column = screen().columns;
   }
 }
 
 void cursor_up() {
-  if (on_window_row() && screen.cursor_row > 1) --screen.cursor_row;
+  if (on_window_row() && screen().cursor_row > 1) --screen().cursor_row;
 }
 
 void cursor_down() {
-  if (on_window_row() && screen.cursor_row < screen.window_bottom) ++screen.cursor_row;
+  if (on_window_row() && screen().cursor_row < screen().window_bottom) ++screen().cursor_row;
 }
 
 // The control bytes that act instead of showing their glyph; false for a
@@ -117,7 +106,7 @@ bool perform_control(std::uint8_t byte) {
     case 9: tab(); return true;
     case 10:
     case 13: line_advance(); return true;
-    case 11: screen.cursor_row = 1; screen.cursor_column = 1; return true;
+    case 11: screen().cursor_row = 1; screen().cursor_column = 1; return true;
     case 12: blank_screen(); return true;
     case 28: cursor_right(); return true;
     case 29: cursor_left(); return true;
@@ -130,60 +119,62 @@ bool perform_control(std::uint8_t byte) {
 }  // namespace
 
 void internal::reset_screen(const StartState& start) {
-  screen = Screen{};
-  screen.columns = start.columns;
-  screen.rows = start.rows;
-  screen.window_bottom = start.rows - 1;
-  screen.in_graphics_mode = start.display_mode == kGraphicsMode;
-  screen.foreground = screen.in_graphics_mode ? kGraphicsForeground : kTextForeground;
+  const bool graphics = start.display_mode == kGraphicsMode;
+  screen() = Screen{
+      .in_graphics_mode = graphics,
+      .columns = start.columns,
+      .rows = start.rows,
+      .window_bottom = start.rows - 1,
+      .foreground = graphics ? kGraphicsForeground : kTextForeground,
+  };
 }
 
-bool internal::screen_used() { return screen.used; }
+bool internal::screen_used() { return screen().used; }
 
 void internal::screen_given_back(const StartState& start) {
   reset_screen(start);
-  screen.used = true;
+  screen().used = true;
 }
 
 void set_screen_mode(int mode, SourceLocation where) {
   if (mode != kGraphicsMode) end_with_error(ErrorNumber::illegal_function_call, where);
-  if (screen.in_graphics_mode) return;
+  if (screen().in_graphics_mode) return;
   if (!display().can_show_mode12()) end_with_error(ErrorNumber::illegal_function_call, where);
-  screen.used = true;
+  screen().used = true;
   display().set_mode12();
-  screen.in_graphics_mode = true;
-  screen.columns = platform::kGraphicsColumns;
-  screen.rows = platform::kGraphicsRows;
-  screen.window_bottom = platform::kGraphicsRows - 1;
-  screen.cursor_row = 1;
-  screen.cursor_column = 1;
+  screen().in_graphics_mode = true;
+  screen().columns = platform::kGraphicsColumns;
+  screen().rows = platform::kGraphicsRows;
+  screen().window_bottom = platform::kGraphicsRows - 1;
+  screen().cursor_row = 1;
+  screen().cursor_column = 1;
   for (int index = 0; index < 16; ++index) {
     display().set_palette_register(index, kPalette16[static_cast<std::size_t>(index)]);
   }
   display().set_border(0);
-  screen.foreground = kGraphicsForeground;
+  screen().foreground = kGraphicsForeground;
 }
 
 void clear_screen() { blank_screen(); }
 
 void set_color(int colour, SourceLocation where) {
   if (colour < 0 || colour > 15) end_with_error(ErrorNumber::illegal_function_call, where);
-  screen.foreground = colour;
+  screen().foreground = colour;
 }
 
 void locate(int row, int column, SourceLocation where) {
-  if (row < 1 || row > screen.rows || column < 1 || column > screen.columns) {
+  if (row < 1 || row > screen().rows || column < 1 || column > screen().columns) {
     end_with_error(ErrorNumber::illegal_function_call, where);
   }
-  screen.cursor_row = row;
-  screen.cursor_column = column;
+  screen().cursor_row = row;
+  screen().cursor_column = column;
 }
 
 void print_text(const Text& text, LineEnd line_end) {
-  if (!screen.used) enter_start_mode_if_needed();
+  if (!screen().used) enter_start_mode_if_needed();
   // The fit rule: a text that does not fit the rest of the row starts on the next one.
-  const auto room = static_cast<std::size_t>(screen.columns + 1 - screen.cursor_column);
-  if (screen.cursor_column > 1 && text.size() > room) line_advance();
+  const auto room = static_cast<std::size_t>(screen().columns + 1 - screen().cursor_column);
+  if (screen().cursor_column > 1 && text.size() > room) line_advance();
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (!perform_control(byte)) write_character(byte);

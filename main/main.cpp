@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "main/options.h"
 #include "main/output_file.h"
 #include "platform/headless/headless.h"
-#include "platform/pixels/png.h"
+#include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
@@ -37,6 +36,15 @@ int cannot_write(const std::string& path, const std::string& reason) {
   return platform::kExitUsage;
 }
 
+// An open that waited (a FIFO for its reader) and was ended by a signal ends
+// the run as that signal would have later.
+int cannot_open(const std::string& path, const std::string& reason) {
+  if (const int signal = platform::posix::signals::termination()) {
+    return platform::exit_status(platform::ended_by_signal(signal));
+  }
+  return cannot_write(path, reason);
+}
+
 // --help and --version: a text that cannot be written whole (a full disk, a
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
@@ -46,10 +54,10 @@ int tell(const std::string& text) {
 }
 
 // The graphics screen as it stood when the display was given back.
-bool write_screenshot(app::OutputFile& file, const platform::Display& display) {
-  const auto png = platform::pixels::encode_png(platform::pixels::render(display));
+bool write_screenshot(app::OutputFile& file, platform::pixels::PngEncoder encode_png, const platform::Display& display) {
+  std::string png;
   std::string error = "cannot encode the PNG image";
-  if (png && file.commit(*png, error)) return true;
+  if (encode_png(platform::pixels::render(display), png) && file.commit(png, error)) return true;
   cannot_write(file.path(), error);
   return false;
 }
@@ -76,22 +84,6 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
   return nullptr;
 }
 
-// Runs the quiz on the back end's machine, and tells how it ended. An
-// exception that none of the program's own ends accounts for ends it too,
-// with what it says in `detail`.
-platform::Ending run_quiz_on(platform::Backend& backend, std::string& detail) {
-  try {
-    auto machine = backend.machine();
-    console::start_program(machine, quiz::run_quiz);
-  } catch (const platform::ProcessEnd& end) {
-    return end.ending;
-  } catch (const std::exception& failure) {
-    detail = failure.what();
-  } catch (...) {
-  }
-  return {platform::EndCause::unexpected};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +96,7 @@ int main(int argc, char** argv) {
     case app::Request::help:
       return tell(app::help_text(program));
     case app::Request::version:
-      return tell(app::version_text(program));
+      return tell(app::version_text());
     case app::Request::play:
       break;
   }
@@ -119,9 +111,13 @@ int main(int argc, char** argv) {
 
   std::string error;
   auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error) : nullptr;
-  if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
+  if (options.screen_dump && !dump) return cannot_open(*options.screen_dump, error);
   auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
-  if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
+  if (options.screenshot && !shot) return cannot_open(*options.screenshot, error);
+  if (dump && shot && dump->same_file_as(*shot)) return usage_error(app::same_file_message(*options.screenshot));
+  // Only a run that writes a screenshot loads the PNG writer.
+  const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
+  if (shot && !encode_png) return cannot_write(*options.screenshot, error);
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
@@ -129,8 +125,7 @@ int main(int argc, char** argv) {
     return platform::kExitUsage;
   }
 
-  std::string detail;
-  const platform::Ending ending = run_quiz_on(*backend, detail);
+  const platform::Ending ending = console::start_program(backend->machine(), quiz::run_quiz);
 
   // The picture as it stood at the end, kept while the back end gives the
   // display back: a terminal is itself again before anything is reported on it.
@@ -140,10 +135,10 @@ int main(int argc, char** argv) {
 
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "%s: %s%s%s\n", program.c_str(), message.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
-  if (shot && !write_screenshot(*shot, picture)) status = platform::kExitUsage;
+  if (shot && !write_screenshot(*shot, encode_png, picture)) status = platform::kExitUsage;
   return status;
 }

@@ -48,13 +48,14 @@ constexpr bool shows_no_ink(std::uint8_t byte) { return byte == 0x00 || byte == 
 // the code page 437 byte of its character; none where code page 437 lacks it.
 using SingleByteTable = std::array<std::optional<std::uint8_t>, 128>;
 
-// The byte a typed character becomes: ASCII stands for itself (the glyphs of
-// the control bytes are not typed: a typed heart is no Ctrl+C), any other
-// character for the byte from 128 up that shows it; none when the code page
-// lacks it.
+// The byte a typed character becomes: ASCII stands for itself, any other
+// character for the byte that shows it, the glyphs of the control bytes
+// included (§ and ¶ are keys of some keyboards; a PC types them as Alt with
+// their number on the keypad does, without a scan code, so a typed heart is
+// still no Ctrl+C); none when the code page lacks it.
 constexpr std::optional<std::uint8_t> cp437_from_unicode(char32_t c) {
   if (c < 0x80) return static_cast<std::uint8_t>(c);
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+  for (int byte = 0x01; byte <= 0xFF; ++byte) {
     if (kCp437Unicode[static_cast<std::size_t>(byte)] == c) return static_cast<std::uint8_t>(byte);
   }
   return std::nullopt;

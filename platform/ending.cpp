@@ -32,7 +32,7 @@ std::string end_message(const Ending& ending) {
     case EndCause::input_error:
       return std::string("cannot read standard input: ") + std::strerror(ending.number);
     case EndCause::unexpected:
-      return "unexpected failure";
+      return ending.detail.empty() ? "unexpected failure" : "unexpected failure: " + ending.detail;
     default:
       return {};
   }

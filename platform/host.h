@@ -36,9 +36,6 @@ class Host {
   virtual void set_break_checking(bool on) = 0;
 
   virtual void pause(std::chrono::milliseconds how_long) = 0;
-
-  // Ends the process once the console's end steps have run.
-  [[noreturn]] void end_process(const Ending& ending) { throw ProcessEnd{ending}; }
 };
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The window is loaded only when it is used: a run on the terminal or
-headless loads no SDL, X or sound library and few libraries at all; the
-window display, asked for where its module or SDL is missing, says so in one
-line with status 2, and the other displays still work.
+"""The window and the PNG writer are loaded only when they are used: a run
+on the terminal or headless loads no SDL, X or sound library, no libpng or
+zlib unless it writes a screenshot, and few libraries at all; the window
+display or a screenshot, asked for where its module or SDL is missing, says
+so in one line with status 2, and the other displays still work.
 
 usage: loaded_libraries_test.py QUIZ MAX_LIBRARIES   (0: do not count, as under sanitizers)
 """
@@ -22,6 +23,8 @@ MAX_LIBRARIES = int(sys.argv[2])
 WAIT = 20.0
 # What only the window may bring in.
 WINDOW_ONLY = re.compile(r"/(libSDL|libX|libxcb|libwayland|libpulse|libasound|libdbus|libGL|libEGL|window\.so)")
+# What only a screenshot may bring in.
+PNG_ONLY = re.compile(r"/(libpng|libz\.so|png\.so)")
 WHOLE_RUN = b" 2\r1\r3\r5\r5\r4\r1\r2\r3\r1\rb"
 failures = []
 
@@ -47,17 +50,17 @@ def environment(log_dir, **extra):
     return env
 
 
-def headless_run(log_dir):
-    run = subprocess.run([QUIZ, "--display=headless"], input=WHOLE_RUN, stdout=subprocess.DEVNULL,
+def headless_run(log_dir, *options):
+    run = subprocess.run([QUIZ, "--display=headless", *options], input=WHOLE_RUN, stdout=subprocess.DEVNULL,
                          env=environment(log_dir), timeout=WAIT)
     return run.returncode
 
 
-def terminal_run(log_dir):
+def terminal_run(log_dir, *options):
     """A whole run on a terminal of its own, typed at once."""
     pid, master = pty.fork()
     if pid == 0:
-        os.execve(QUIZ, [QUIZ, "--display=terminal"], environment(log_dir))
+        os.execve(QUIZ, [QUIZ, "--display=terminal", *options], environment(log_dir))
     deadline = time.monotonic() + WAIT
     seen = b""
     typed = False
@@ -88,11 +91,24 @@ def check_libraries(display, run):
     try:
         status = run(log_dir)
         libraries = loaded_by(log_dir)
+        # The same run writing a screenshot: only then are the PNG libraries there.
+        shot = os.path.join(log_dir, "shot.png")
+        os.mkdir(os.path.join(log_dir, "with-shot"))
+        shot_status = run(os.path.join(log_dir, "with-shot"), "--screenshot", shot)
+        with_shot = loaded_by(os.path.join(log_dir, "with-shot"))
+        shot_written = os.path.getsize(shot) if os.path.exists(shot) else 0
     finally:
         shutil.rmtree(log_dir)
     check(status == 0, "%s: the whole run ended with status %s" % (display, status))
-    window_only = [library for library in libraries if WINDOW_ONLY.search(library)]
+    window_only = [library for library in libraries + with_shot if WINDOW_ONLY.search(library)]
     check(not window_only, "%s: loaded %s" % (display, ", ".join(window_only)))
+    png_only = [library for library in libraries if PNG_ONLY.search(library)]
+    check(not png_only, "%s: loaded %s without a screenshot" % (display, ", ".join(png_only)))
+    check(shot_status == 0 and shot_written, "%s: with --screenshot, status %s and %d bytes written"
+          % (display, shot_status, shot_written))
+    for wanted in ("libpng", "libz.so", "png.so"):
+        check(any(wanted in library for library in with_shot),
+              "%s: %s not loaded for a screenshot, only %s" % (display, wanted, ", ".join(with_shot)))
     if MAX_LIBRARIES:
         check(len(libraries) <= MAX_LIBRARIES,
               "%s: %d libraries loaded, at most %d wanted: %s" % (display, len(libraries), MAX_LIBRARIES,
@@ -114,13 +130,27 @@ def headless_works(program, case):
     check(run.returncode == 0, "%s: a headless run ended with status %d" % (case, run.returncode))
 
 
+def screenshot_refused(program, case):
+    """Asked for a screenshot without the PNG writer: one line before the quiz starts, status 2."""
+    shot = os.path.join(os.path.dirname(program), "shot.png")
+    run = subprocess.run([program, "--display=headless", "--screenshot", shot], input=WHOLE_RUN,
+                         capture_output=True, timeout=WAIT)
+    lines = run.stderr.decode(errors="replace").splitlines()
+    check(run.returncode == 2, "%s: a screenshot ended with status %d, 2 wanted" % (case, run.returncode))
+    check(len(lines) == 1 and "png.so is missing" in lines[0] and not run.stdout,
+          "%s: a screenshot said %r, one line wanted" % (case, lines))
+    check(sorted(os.listdir(os.path.dirname(program))) == ["quiz"],
+          "%s: a screenshot left %s" % (case, sorted(os.listdir(os.path.dirname(program)))))
+
+
 def without_the_module():
-    """The program alone, moved away from its module."""
+    """The program alone, moved away from its modules."""
     folder = tempfile.mkdtemp(prefix="quiz-alone-")
     try:
         alone = os.path.join(folder, "quiz")
         shutil.copy(QUIZ, alone)
         window_refused(alone, dict(os.environ, DISPLAY=":0"), "window.so is missing", "without the module")
+        screenshot_refused(alone, "without the module")
         headless_works(alone, "without the module")
     finally:
         shutil.rmtree(folder)

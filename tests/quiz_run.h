@@ -7,7 +7,6 @@
 namespace testing_support {
 
 inline std::optional<int> run_quiz(SimMachine& sim) {
-  quiz::quiz_state = quiz::QuizState{};  // as in a new process
   return run_routine(sim, quiz::run_quiz);
 }
 

@@ -181,6 +181,17 @@ TEST(Esc, EndsTheProgramOnAnyQuestionWithoutTheResult) {
   }
 }
 
+// The web page starts the quiz again in the same process after each end: a
+// run ended part-way with points leaves nothing to the next one.
+TEST(Esc, TheNextStartBeginsFromTheFirstQuestionWithNoPoints) {
+  QuizRun ended(keys(" 2\r1\r") + std::vector<PcKey>{kEsc});  // two points, ended on question 3
+  ASSERT_EQ(ended.status, platform::kExitOrderly);
+  QuizRun next(keys(" "));
+  EXPECT_EQ(next.row(1), std::string(29, ' ') + "Kysymys 1  / 10");
+  QuizRun scored(keys(" ") + same_answer_everywhere('4'));
+  EXPECT_EQ(scored.row(2), score_row(1));
+}
+
 TEST(Keys, CtrlBreakIsSkippedAndAnUnlistedExtendedKeyIsDropped) {
   // Ctrl+Break before 3: the same poll yields the 3. Alt+Enter yields nothing.
   QuizRun run(std::vector<PcKey>{key(' '), platform::kCtrlBreak, key('3'), kAltEnter, platform::character_key(0xE0, 0x50)});

@@ -19,14 +19,9 @@ using platform::sim::SimSetup;
 // console::end_program(). The exit status, or none when the run stopped
 // waiting for a key the script never types.
 inline std::optional<int> run_routine(SimMachine& sim, const console::MainRoutine& routine) {
-  auto machine = sim.machine();
-  try {
-    console::start_program(machine, routine);
-  } catch (const platform::ProcessEnd& end) {
-    return end.status();
-  } catch (const platform::sim::KeysExhausted&) {
-  }
-  return std::nullopt;
+  const auto status = platform::exit_status(console::start_program(sim.machine(), routine));
+  if (sim.keys_ran_out()) return std::nullopt;
+  return status;
 }
 
 // The cell at a position of the graphics screen.

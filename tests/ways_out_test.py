@@ -6,15 +6,19 @@ temporary file is left beside it, the line on standard error, and on the
 terminal that it is given back as it was. Also reports how often the program
 wakes while it idles on a question screen.
 
-usage: ways_out_test.py QUIZ DISPLAY [SEND_CLOSE_REQUEST]
-       (DISPLAY: terminal, window or headless; the window's close button is
-       pressed with SEND_CLOSE_REQUEST)
+usage: ways_out_test.py QUIZ DISPLAY ROW [SEND_CLOSE_REQUEST]
+       ways_out_test.py --list DISPLAY
+       (DISPLAY: terminal, window or headless; ROW: a row's short name as
+       --list prints those of a display, or "all"; the window's close button
+       is pressed with SEND_CLOSE_REQUEST)
 
-Exits with 77 when the display cannot run here (no tmux, no Xvfb).
+Exits with 77 when the display cannot run here (no tmux, no Xvfb), or has no
+such way out.
 """
 import collections
 import fcntl
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -42,9 +46,10 @@ BLANK = ""  # written, from a screen nothing was drawn on yet
 
 # How a run is set up and ended. `keys` are typed (or, where standard input
 # is the keyboard's stand-in, written to it) before the end; `end` is one of
-# the ends below; `stdin` and `stdout` name what the program gets.
-Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env",
-                             defaults=(None, None, None, {}))
+# the ends below; `stdin` and `stdout` name what the program gets; `files`
+# is how many file descriptors it may have open, when it is to run out.
+Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files",
+                             defaults=(None, None, None, {}, None))
 
 END_OF_INPUT = "end of input"
 DISPLAY_GONE = "display gone"
@@ -53,11 +58,16 @@ WINDOW_CLOSED = "window closed"
 STALLED_THEN_SIGTERM = "output stalled, then SIGTERM"
 STALLED_THEN_SIGSEGV = "output stalled, then SIGSEGV"
 STALLED = {STALLED_THEN_SIGTERM: signal.SIGTERM, STALLED_THEN_SIGSEGV: signal.SIGSEGV}
+STOPPED_TWICE = "stopped and continued twice, then Esc"
+# Started as `quiz &` from a shell: stopped as it takes the terminal over
+# (SIGTTOU), then `kill %1`, which continues the job too.
+IN_BACKGROUND_THEN_SIGTERM = "started in the background, then SIGTERM"
 IDLE_THEN_ESC = "idle, then Esc"
 IO_ERROR = "read error"
 RT_SIGNAL = signal.SIGRTMIN + 2
 NO87 = "ei apuprosessoria"
 HUGE_NO87 = "x" * 100000  # more than a pipe holds: its write blocks
+PIPE_SIZE = 65536  # what a pipe holds by default
 
 WAYS_OUT = [
     Way("B on the result screen", "x" + "\r" * 10 + "b", None, "exit 0", RESULT),
@@ -69,6 +79,8 @@ WAYS_OUT = [
     Way("SIGHUP", "x", signal.SIGHUP, "exit 129", QUESTION_1),
     Way("SIGPWR", "x", signal.SIGPWR, "exit 158", QUESTION_1),
     Way("a real-time signal", "x", RT_SIGNAL, "exit %d" % (128 + RT_SIGNAL), QUESTION_1),
+    Way("SIGRTMIN", "x", signal.SIGRTMIN, "exit %d" % (128 + signal.SIGRTMIN), QUESTION_1),
+    Way("SIGRTMAX", "x", signal.SIGRTMAX, "exit %d" % (128 + signal.SIGRTMAX), QUESTION_1),
     Way("SIGSEGV sent from outside", "x", signal.SIGSEGV, "signal 11", None),
     Way("SIGABRT sent from outside", "x", signal.SIGABRT, "signal 6", None),
     Way("the window closed", "x", WINDOW_CLOSED, "exit 0", QUESTION_1),
@@ -82,6 +94,9 @@ WAYS_OUT = [
         {"terminal": QUESTION_1, "window": BLANK, "headless": BLANK}, stdout="unread pipe", env={"NO87": HUGE_NO87}),
     Way("output stalled, then SIGSEGV", "x", STALLED_THEN_SIGSEGV, "signal 11", None, stdout="unread pipe",
         env={"NO87": HUGE_NO87}),
+    # Read only once the program waits for room: every byte still arrives.
+    Way("standard output non-blocking, read late", "x\x1b", None, "exit 0", QUESTION_1, stdin="pipe",
+        stdout="non-blocking pipe", env={"NO87": HUGE_NO87}),
     Way("standard output a closed pipe", "x\x1b", None, "exit 0", QUESTION_1, stdin="file",
         stdout="closed pipe", env={"NO87": NO87}),
     Way("standard input non-blocking", "x2\r", END_OF_INPUT, "exit 0", QUESTION_2, stdin="non-blocking pipe"),
@@ -91,7 +106,24 @@ WAYS_OUT = [
     Way("standard input closed", "", None, "exit 1", INTRO, "cannot read standard input: Bad file descriptor",
         stdin="closed"),
     Way("idle on a question screen", "x", IDLE_THEN_ESC, "exit 0", QUESTION_1),
+    Way("stopped and continued twice", "x", STOPPED_TWICE, "exit 0", QUESTION_1),
+    # Too few file descriptors for what the program sets up: it says so
+    # before it takes anything over (with the three standard streams open,
+    # the signals' pipe takes two, the dump one, the terminal one, and its
+    # terminfo entry one more while it is read).
+    Way("too few files for the signals", "", None, "exit 2", None, "cannot watch for signals: Too many open files",
+        files=4),
+    Way("too few files for the terminal", "", None, "exit 2", None, "cannot open the terminal: Too many open files",
+        files=6),
+    Way("too few files for terminfo", "", None, "exit 2", None, "cannot use the terminal: Too many open files",
+        files=7),
+    Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", INTRO),
 ]
+
+
+def short_name(way):
+    """The row's name as a test's name: "SIGTERM" -> "sigterm"."""
+    return "".join(c if c.isalnum() else "_" for c in way.name.lower()).strip("_").replace("__", "_")
 
 
 def program_waits(pid):
@@ -163,21 +195,28 @@ class Run:
 
     def __init__(self, way):
         self.way = way
-        self.folder = tempfile.mkdtemp(prefix="quiz-ways-out-")
+        # The test's own files beside the folder the program writes in, which
+        # holds the dump alone.
+        self.root = tempfile.mkdtemp(prefix="quiz-ways-out-")
+        self.folder = os.path.join(self.root, "out")
+        os.mkdir(self.folder)
         self.dump = os.path.join(self.folder, "dump.txt")
-        self.stderr_path = os.path.join(self.folder, "..", os.path.basename(self.folder) + ".stderr")
+        self.stderr_path = os.path.join(self.root, "stderr")
         self.writer = None
         self.stdin_path = None
         self.expected_dump = way.dump
         if way.stdin == "file":
-            self.stdin_path = os.path.join(self.folder, "..", os.path.basename(self.folder) + ".keys")
+            self.stdin_path = os.path.join(self.root, "keys")
             with open(self.stdin_path, "wb") as f:
                 f.write(way.keys.encode())
         elif way.stdin == "directory":
             self.stdin_path = self.folder
         elif way.stdin in ("pipe", "non-blocking pipe"):
-            self.stdin_path = os.path.join(self.folder, "..", os.path.basename(self.folder) + ".fifo")
-            os.mkfifo(self.stdin_path)
+            self.make_fifo()
+
+    def make_fifo(self):
+        self.stdin_path = os.path.join(self.root, "fifo")
+        os.mkfifo(self.stdin_path)
 
     def open_writer(self):
         self.writer = wait_until("the program to open its input", lambda: terminal_test.try_open(self.stdin_path))
@@ -203,10 +242,7 @@ class Run:
     def close(self):
         if self.writer is not None:
             os.close(self.writer)
-        shutil.rmtree(self.folder, ignore_errors=True)
-        for path in (self.stderr_path, self.stdin_path):
-            if path and path != self.folder and os.path.exists(path):
-                os.unlink(path)
+        shutil.rmtree(self.root, ignore_errors=True)
 
 
 def status_of(returncode):
@@ -236,8 +272,7 @@ class Headless:
         if run.way.stdin is None:
             run.way = run.way._replace(stdin="pipe")
         if run.way.stdin == "pipe" and run.stdin_path is None:
-            run.stdin_path = os.path.join(run.folder, "..", os.path.basename(run.folder) + ".fifo")
-            os.mkfifo(run.stdin_path)
+            run.make_fifo()
         if run.way.stdin == "closed":
             return os.open(os.devnull, os.O_RDONLY)  # closed in the child before it starts
         flags = os.O_RDONLY | (os.O_NONBLOCK if run.way.stdin in ("pipe", "non-blocking pipe") else 0)
@@ -252,12 +287,19 @@ class Headless:
         if run.way.stdout == "closed pipe":
             reader, stdout = os.pipe()
             os.close(reader)
-        elif run.way.stdout == "unread pipe":
+        elif run.way.stdout in ("unread pipe", "non-blocking pipe"):
             run.unread, stdout = os.pipe()
+            if run.way.stdout == "non-blocking pipe":
+                os.set_blocking(stdout, False)
+        def in_child():
+            if run.way.stdin == "closed":
+                os.close(0)
+            if run.way.files:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (run.way.files, run.way.files))
+
         with open(run.stderr_path, "wb") as stderr:
             run.process = subprocess.Popen(self.command(run), stdin=stdin, stdout=stdout, stderr=stderr,
-                                           env=self.environment(run),
-                                           preexec_fn=(lambda: os.close(0)) if run.way.stdin == "closed" else None)
+                                           env=self.environment(run), preexec_fn=in_child)
         os.close(stdin)
         if stdout != subprocess.DEVNULL:
             os.close(stdout)
@@ -288,6 +330,23 @@ class Headless:
 
     def stall_output(self, run):
         wait_until("the program to wait on its output", lambda: blocked_in_write(run.pid))
+
+    def read_output_late(self, run):
+        wait_until("the program to fill its output", lambda: bytes_written(run.pid) >= PIPE_SIZE)
+        settled(run.pid)
+        output = b""
+        while True:
+            chunk = os.read(run.unread, PIPE_SIZE)
+            if not chunk:
+                return output
+            output += chunk
+
+    def stop_and_continue(self, run):
+        os.kill(run.pid, signal.SIGTSTP)
+        wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
+        os.kill(run.pid, signal.SIGCONT)
+        wait_until("the program to go on", lambda: proc_state(run.pid) != "T")
+        settled(run.pid)
 
     def close(self, run):
         if run.process.poll() is None:
@@ -330,9 +389,9 @@ class Window(Headless):
             self.display = ":" + f.readline().strip()
         super().start(run)
         # The window is looked for where it is typed into or acted on.
-        if run.way.stdout != "unread pipe" and (run.way.stdin is None or run.way.end in (WINDOW_CLOSED,
-                                                                                       CONNECTION_CUT)):
-            self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^quiz$"],
+        acted_on = run.way.stdin is None or run.way.end in (WINDOW_CLOSED, CONNECTION_CUT)
+        if acted_on and run.way.stdout != "unread pipe" and run.way.files is None:
+            self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tuike Quiz$"],
                                          capture_output=True, text=True, timeout=WAIT,
                                          env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
             if run.way.stdin is None:
@@ -352,9 +411,6 @@ class Window(Headless):
             self.xdotool("key", "--delay", "30", *[self.KEYS[k] for k in keys])
             wait_until("the program to take the keys", lambda: wake_ups(run.pid) != before)
             settled(run.pid)
-
-    def stall_output(self, run):
-        wait_until("the program to wait on its output", lambda: blocked_in_write(run.pid))
 
     def display_gone(self, run):
         self.xvfb.kill()
@@ -381,9 +437,14 @@ class Terminal:
     KEYS = {"x": "x", "\r": "Enter", "\x1b": "Escape", "b": "b", "2": "2"}
 
     def __init__(self, quiz):
-        terminal_test.QUIZ = quiz
+        self.quiz = quiz
 
     def start(self, run):
+        terminal_test.QUIZ = self.quiz
+        args = ["--screen-dump", run.dump]
+        if run.way.files:
+            terminal_test.QUIZ = shutil.which("prlimit")
+            args = ["--nofile=%d" % run.way.files, "--", self.quiz] + args
         options = ["--stderr", run.stderr_path]
         stdin = None
         if run.way.stdin == "non-blocking pipe":
@@ -394,13 +455,15 @@ class Terminal:
             options += ["--stdin-closed"]
         if run.way.stdout == "closed pipe":
             options += ["--stdout-closed-pipe"]
+        if run.way.end == IN_BACKGROUND_THEN_SIGTERM:
+            options += ["--background"]
         env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
-        run.pane = terminal_test.Pane("ways-out", env=env, args=["--screen-dump", run.dump], stdin=stdin,
-                                      wrapper_options=options)
+        run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
             run.open_writer()
-        if run.way.stdin not in ("file", "directory", "closed"):
+        if (run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM
+                and run.way.files is None):
             run.pane.wait_for_text(INTRO)
 
     def type_keys(self, run, keys):
@@ -445,6 +508,27 @@ class Terminal:
         os.kill(run.pid, signal.SIGCONT)
         time.sleep(0.5)  # it tries to draw the screen again, and waits on the terminal
 
+    def stop_and_continue(self, run):
+        """Stopped, the terminal is the shell's as it was; continued, the
+        program's again."""
+        stopped = os.path.join(run.pane.dir, "stty_stopped")
+        if os.path.exists(stopped):
+            os.unlink(stopped)
+        os.kill(run.pid, signal.SIGTSTP)
+        modes = wait_until("the program to stop", lambda: run.pane.read("stty_stopped"))
+        check(modes == run.pane.before, "terminal modes not given back on a stop")
+        check(run.pane.format("alternate_on") == "0", "the canvas stays while stopped")
+        check(run.pane.format("cursor_flag") == "1", "the cursor stays hidden while stopped")
+        os.kill(run.pid, signal.SIGCONT)
+        wait_until("the canvas again", lambda: run.pane.format("alternate_on") == "1")
+        run.pane.wait_for_text(QUESTION_1)
+        settled(run.pid)
+
+    def in_background_then_sigterm(self, run):
+        wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
+        os.kill(run.pid, signal.SIGTERM)
+        os.kill(run.pid, signal.SIGCONT)
+
     def status(self, run):
         status = run.pane.status()
         if getattr(run, "stopped_server", None):
@@ -462,7 +546,16 @@ class Terminal:
     def close(self, run):
         if getattr(run, "stopped_server", None):
             os.kill(run.stopped_server, signal.SIGCONT)
+        # A program a failed row left running, stopped or not, ends with it;
+        # the pane's wrapper waits for it. It leads a process group of its own.
+        if is_alive(run.pid):
+            os.killpg(run.pid, signal.SIGKILL)
         run.pane.close()
+        shutil.rmtree(run.pane.dir, ignore_errors=True)
+
+
+def is_alive(pid):
+    return proc_state(pid) not in (None, "Z")
 
 
 def proc_state(pid):
@@ -477,14 +570,23 @@ DISPLAYS = {"terminal": Terminal, "window": Window, "headless": Headless}
 NEEDS = {"terminal": ["tmux"], "window": ["Xvfb", "xdotool"], "headless": []}
 
 
-def play(display, way):
-    """One row; None when the display has no such way out."""
+def applies(display, way):
+    """Whether the display has this way out."""
     if way.end in (DISPLAY_GONE, CONNECTION_CUT) and display.display_gone is None:
-        return None
+        return False
     if way.end == WINDOW_CLOSED and display.name != "window":
-        return None
+        return False
     if display.name == "window" and way.stdin in ("directory", "closed"):
-        return None  # there, only redirected data takes the keys' place; a directory is not
+        return False  # there, only redirected data takes the keys' place; a directory is not
+    if display.name == "terminal" and way.stdout == "non-blocking pipe":
+        return False  # the terminal's pane gives the program no such output
+    if display.name != "terminal" and (way.end == IN_BACKGROUND_THEN_SIGTERM or (way.files or 0) > 4):
+        return False  # only a terminal has a foreground, and a terminfo entry
+    return True
+
+
+def play(display, way):
+    """One row."""
     run = Run(way)
     if isinstance(way.dump, dict):
         run.expected_dump = way.dump[display.name]
@@ -492,6 +594,7 @@ def play(display, way):
         display.start(run)
         keys = way.keys if way.stdin != "file" else ""
         display.type_keys(run, keys)
+        output = display.read_output_late(run) if way.stdout == "non-blocking pipe" else None
         if way.end == END_OF_INPUT and way.stdin != "file":
             display.end_of_input(run)
         elif way.end == DISPLAY_GONE:
@@ -507,34 +610,53 @@ def play(display, way):
             if display.name != "headless":
                 measure_idle(run.pid, display.name)
             display.type_keys(run, "\x1b")
+        elif way.end == IN_BACKGROUND_THEN_SIGTERM:
+            display.in_background_then_sigterm(run)
+        elif way.end == STOPPED_TWICE:
+            for _ in range(2):
+                display.stop_and_continue(run)
+            display.type_keys(run, "\x1b")
         elif isinstance(way.end, int):
             os.kill(run.pid, way.end)
         status = display.status(run)
-        check(status == way.status, "ended with %s, not %s" % (status, way.status))
+        check(status == way.status, "ended with %s, not %s; standard error: %r"
+              % (status, way.status, open(run.stderr_path, errors="replace").read()))
         display.check_display_given_back(run)
         run.check_files()
         run.check_message()
-        return True
+        if output is not None:
+            check(HUGE_NO87.encode() in output, "%d of the %d bytes written arrived" % (len(output), len(HUGE_NO87)))
     finally:
         display.close(run)
         run.close()
 
 
 def main():
-    quiz, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if sys.argv[1] == "--list":
+        display = DISPLAYS[sys.argv[2]]
+        print(";".join(short_name(way) for way in WAYS_OUT if applies(display, way)))
+        return
+    quiz, name, row = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     missing = [tool for tool in NEEDS[name] if not shutil.which(tool)]
     if missing:
         print("SKIP: %s not installed" % ", ".join(missing))
         sys.exit(SKIP)
-    display = DISPLAYS[name](quiz, *sys.argv[3:])
+    display = DISPLAYS[name](quiz, *sys.argv[4:])
+    ways = [way for way in WAYS_OUT if row in ("all", short_name(way))]
+    check(ways, "no row %r" % row)
+    if not any(applies(display, way) for way in ways):
+        print("SKIP: no such way out here")
+        sys.exit(SKIP)
     failures = 0
-    for way in WAYS_OUT:
+    for way in ways:
+        if not applies(display, way):
+            continue
         try:
-            outcome = play(display, way)
-            print("%-32s %s" % (way.name, "skipped: no such way here" if outcome is None else "ok"))
+            play(display, way)
+            print("%-40s ok" % way.name)
         except Failure as failure:
             failures += 1
-            print("%-32s FAILED: %s" % (way.name, failure))
+            print("%-40s FAILED: %s" % (way.name, failure))
     sys.exit(1 if failures else 0)
 
 

@@ -1,6 +1,7 @@
 #include "platform/pixels/png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <csetjmp>
@@ -37,6 +38,22 @@ int bit_depth_for(std::size_t colour_count) {
   return 4;
 }
 
+// How the picture's data is deflated. Palette pictures of large flat areas
+// pack best unfiltered; of the deflate settings, none is the smallest on
+// every screen, so each of these is tried and the smallest file kept: a small
+// window with few hash bits, once as zlib's default strategy and once as its
+// strategy for filtered data (picked by measuring the quiz's screens; a
+// second pass costs about as much as a single one at the full window).
+struct Deflate {
+  int strategy;
+  int memory_level;
+  int window_bits;
+};
+constexpr Deflate kDeflateTries[] = {
+    {Z_DEFAULT_STRATEGY, 5, 11},
+    {Z_FILTERED, 4, 11},
+};
+
 void append_to_string(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
@@ -58,16 +75,17 @@ class Writer {
   // Everything that can fail is here, between the jump's target and its
   // end, with no object in it that needs destroying.
   bool write(const std::vector<png_color>& palette, int bit_depth, const std::vector<png_bytep>& rows,
-             std::string& out) {
+             Deflate deflate, std::string& out) {
     if (setjmp(png_jmpbuf(m_png))) return false;
     png_set_write_fn(m_png, &out, append_to_string, nothing_to_flush);
     png_set_IHDR(m_png, m_info, kWidth, kHeight, bit_depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(m_png, m_info, palette.data(), static_cast<int>(palette.size()));
-    // Palette pictures of large flat areas pack best unfiltered, at the
-    // strongest compression: the file is written once.
     png_set_filter(m_png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(m_png, 9);
+    png_set_compression_level(m_png, Z_BEST_COMPRESSION);
+    png_set_compression_strategy(m_png, deflate.strategy);
+    png_set_compression_mem_level(m_png, deflate.memory_level);
+    png_set_compression_window_bits(m_png, deflate.window_bits);
     png_write_info(m_png, m_info);
     png_set_packing(m_png);  // one index per byte in, packed to the bit depth
     png_write_image(m_png, const_cast<png_bytepp>(rows.data()));
@@ -90,12 +108,16 @@ std::optional<std::string> encode_png(const Surface& surface) {
   std::vector<png_bytep> rows(kHeight);
   for (int y = 0; y < kHeight; ++y) rows[static_cast<std::size_t>(y)] = &indices[static_cast<std::size_t>(y * kWidth)];
 
-  Writer writer;
-  std::string out;
-  if (!writer.ready() || !writer.write(colours.palette, bit_depth_for(colours.palette.size()), rows, out)) {
-    return std::nullopt;
+  std::optional<std::string> smallest;
+  for (const Deflate deflate : kDeflateTries) {
+    Writer writer;
+    std::string out;
+    if (!writer.ready() || !writer.write(colours.palette, bit_depth_for(colours.palette.size()), rows, deflate, out)) {
+      return std::nullopt;
+    }
+    if (!smallest || out.size() < smallest->size()) smallest = std::move(out);
   }
-  return out;
+  return smallest;
 }
 
 }  // namespace platform::pixels

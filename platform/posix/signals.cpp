@@ -103,26 +103,37 @@ void handle(int signal, void (*handler)(int), int flags, struct sigaction* saved
   ::sigaction(signal, &action, saved);
 }
 
-bool ignored_from_the_start(int signal) {
-  struct sigaction found {};
-  return ::sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
-}
-
 // A termination interrupts the call the program waits in, even a write to
-// an output that does not drain: no SA_RESTART.
+// an output that does not drain: no SA_RESTART. A fault handler runs on a
+// stack of its own, so that a stack overflow still finds the undo actions
+// room to run in.
 void catch_signal(int signal, Treatment treatment) {
-  if (ignored_from_the_start(signal)) return;
+  struct sigaction previous {};
   switch (treatment) {
     case Treatment::end_run:
-      handle(signal, on_termination, 0);
+      handle(signal, on_termination, 0, &previous);
       break;
     case Treatment::fault:
-      handle(signal, on_fault, SA_RESETHAND | SA_NODEFER);
+      handle(signal, on_fault, SA_RESETHAND | SA_NODEFER | SA_ONSTACK, &previous);
       break;
     case Treatment::ignore:
       handle(signal, SIG_IGN, 0);
-      break;
+      return;
   }
+  // Signals are blocked meanwhile: one that came in between was never
+  // handled, and putting the ignoring back discards it.
+  if (previous.sa_handler == SIG_IGN) ::sigaction(signal, &previous, nullptr);
+}
+
+// The stack the fault handlers run on. Big enough for the undo actions (a
+// few system calls) and a sanitizer's frames around them.
+alignas(16) char fault_stack[64 * 1024];
+
+bool give_faults_a_stack() {
+  stack_t stack{};
+  stack.ss_sp = fault_stack;
+  stack.ss_size = sizeof fault_stack;
+  return ::sigaltstack(&stack, nullptr) == 0;
 }
 
 }  // namespace
@@ -131,10 +142,18 @@ bool install() {
   // The pipe, unlike the terminal, may be non-blocking: a handler must never
   // wait on it.
   if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (!give_faults_a_stack()) return false;
+  // Each handler is installed in one call that also tells what was there
+  // before: a signal the program was started ignoring gets that back.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &before);
   for (const auto& caught : kCaught) catch_signal(caught.signal, caught.treatment);
   // The C library keeps the lowest real-time signals for itself and refuses
   // handlers for them.
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catch_signal(signal, Treatment::end_run);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   return true;
 }
 

@@ -9,8 +9,8 @@
 namespace platform::posix::signals {
 
 // Installs the handlers, once, before anything is taken over. A signal that
-// was ignored when the program started stays ignored (nohup). False when the
-// wake-up pipe cannot be made.
+// was ignored when the program started stays ignored (nohup). False, with
+// errno, when the wake-up pipe or the fault handlers' stack cannot be made.
 bool install();
 
 // Readable when a signal has arrived: every wait of the program watches it.

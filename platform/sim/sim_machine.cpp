@@ -33,8 +33,9 @@ PcKey SimMachine::wait_key() {
   return key;
 }
 
-void SimMachine::keys_used_up() const {
+void SimMachine::keys_used_up() {
   if (m_setup.ended_from_outside) throw Interrupted{*m_setup.ended_from_outside};
+  m_keys_ran_out = true;
   throw KeysExhausted{};
 }
 

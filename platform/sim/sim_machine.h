@@ -33,7 +33,8 @@ struct SimSetup {
 };
 
 // Thrown when the program waits for a key that the script will never type:
-// the run stops there and its screen can be read as it stands.
+// the run stops there as on a failure nobody foresaw, with no end step, so
+// that its screen can be read as it stands.
 struct KeysExhausted {};
 
 class SimMachine final : public Keyboard, public Host {
@@ -47,6 +48,8 @@ class SimMachine final : public Keyboard, public Host {
   // Where the output stood when the program first waited for a key after a
   // pause: what the prompt showed before its key came.
   std::size_t output_at_first_wait() const { return m_output_at_wait; }
+  // The run stopped where it waited for a key that the script never types.
+  bool keys_ran_out() const { return m_keys_ran_out; }
 
   // Keyboard
   std::optional<PcKey> take_key() override;
@@ -68,7 +71,7 @@ class SimMachine final : public Keyboard, public Host {
   // row mean it waits for a key that will not come.
   static constexpr int kIdlePollLimit = 10000;
 
-  [[noreturn]] void keys_used_up() const;
+  [[noreturn]] void keys_used_up();
 
   SimSetup m_setup;
   Display m_display;
@@ -79,6 +82,7 @@ class SimMachine final : public Keyboard, public Host {
   int m_empty_polls = 0;
   int m_pauses = 0;
   std::size_t m_output_at_wait = std::string::npos;
+  bool m_keys_ran_out = false;
 };
 
 }  // namespace platform::sim

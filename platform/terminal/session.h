@@ -58,6 +58,8 @@ class Session {
 
  private:
   [[noreturn]] void end_as_gone();
+  // Ends the run (Interrupted) when a termination signal has come.
+  void end_run_if_terminated();
   void enter_raw_mode();
   // How a write went: a terminal that does not read holds it only until a
   // termination comes, or, while giving the terminal back, for a short while.
@@ -65,6 +67,8 @@ class Session {
   enum class Stall { wait, bounded };
   Written write_all(std::string_view bytes, Stall stall);
   static void give_back_at_once(void* session);
+  // The modes and the screen, as far as the process may give them back.
+  void give_back();
   void stop();
   void resume();
   void update_size();

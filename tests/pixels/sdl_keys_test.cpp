@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/window/sdl_keys.h"
 
 using platform::PcKey;
@@ -20,21 +21,24 @@ struct Event {
 Event down(SDL_Keycode sym, Uint16 mod = KMOD_NONE) { return {sym, mod, nullptr}; }
 Event text(const char* utf8) { return {SDLK_UNKNOWN, KMOD_NONE, utf8}; }
 
-// What the window queues for these events, as it does: Alt+Enter is its own.
+// What the window queues for these events, as it does (Alt+Enter is its
+// own), and the program then takes from the queue.
 std::vector<PcKey> keys_of(const std::vector<Event>& events) {
   KeyTranslator translator;
-  std::vector<PcKey> keys;
+  platform::KeyQueue queue;
   for (const auto& e : events) {
     if (e.text) {
-      for (const auto key : translator.text_input(e.text)) keys.push_back(key);
+      for (const auto key : translator.text_input(e.text)) queue.push(key);
       continue;
     }
     SDL_Keysym keysym{};
     keysym.sym = e.sym;
     keysym.mod = e.mod;
     if (KeyTranslator::is_full_screen_toggle(keysym)) continue;
-    if (const auto key = translator.key_down(keysym)) keys.push_back(*key);
+    if (const auto key = translator.key_down(keysym)) queue.push(*key);
   }
+  std::vector<PcKey> keys;
+  while (const auto key = queue.take()) keys.push_back(*key);
   return keys;
 }
 

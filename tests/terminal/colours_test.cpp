@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -37,23 +38,44 @@ TEST(QuizColours, ExactOrNearestInEveryDepth) {
   }
 }
 
+// SGR parameters as numbers; none when they are not all numbers between
+// semicolons.
+std::optional<std::vector<int>> numbers_of(const std::string& parameters) {
+  std::vector<int> numbers;
+  std::size_t from = 0;
+  while (from <= parameters.size()) {
+    const auto to = std::min(parameters.find(';', from), parameters.size());
+    const auto part = parameters.substr(from, to - from);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    numbers.push_back(std::stoi(part));
+    from = to + 1;
+  }
+  return numbers;
+}
+
+bool within(int value, int low, int high) { return value >= low && value <= high; }
+
 TEST(PaletteColours, EveryEntryGivesAValidCodeInEveryDepth) {
+  using Numbers = std::vector<int>;
   struct Case {
     ColourDepth depth;
-    std::regex valid;
+    std::function<bool(const Numbers&)> valid;
   };
   const Case cases[] = {
-      {ColourDepth::none, std::regex("")},
-      {ColourDepth::eight, std::regex("(22|1);3[0-7]")},
-      {ColourDepth::sixteen, std::regex("3[0-7]|9[0-7]")},
+      {ColourDepth::eight, [](const Numbers& n) { return n.size() == 2 && (n[0] == 22 || n[0] == 1) && within(n[1], 30, 37); }},
+      {ColourDepth::sixteen, [](const Numbers& n) { return n.size() == 1 && (within(n[0], 30, 37) || within(n[0], 90, 97)); }},
       // The cube and the grey ramp, never the theme's own entries 0 to 15.
-      {ColourDepth::palette256, std::regex("38;5;(1[6-9]|[2-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])")},
-      {ColourDepth::direct, std::regex("38;2;[0-9]+;[0-9]+;[0-9]+")},
+      {ColourDepth::palette256, [](const Numbers& n) { return n.size() == 3 && n[0] == 38 && n[1] == 5 && within(n[2], 16, 255); }},
+      {ColourDepth::direct, [](const Numbers& n) {
+         return n.size() == 5 && n[0] == 38 && n[1] == 2 && within(n[2], 0, 255) && within(n[3], 0, 255) && within(n[4], 0, 255);
+       }},
   };
+  for (int index = 0; index < 16; ++index) EXPECT_EQ(quiz_colour(ColourDepth::none, index), "");
   for (const auto& c : cases) {
     for (int index = 0; index < 16; ++index) {
       const auto parameters = quiz_colour(c.depth, index);
-      EXPECT_TRUE(std::regex_match(parameters, c.valid))
+      const auto numbers = numbers_of(parameters);
+      EXPECT_TRUE(numbers && c.valid(*numbers))
           << "depth " << static_cast<int>(c.depth) << ", colour " << index << ": " << parameters;
     }
   }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cctype>
+#include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +45,18 @@ class ModelTerminal {
     return m_cells[static_cast<std::size_t>((row - 1) * m_columns + column - 1)];
   }
 
+  struct Size {
+    int columns = 0, rows = 0;
+    bool operator==(const Size&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Size& size) {
+      return out << size.columns << " x " << size.rows;
+    }
+  };
+
   bool alternate_screen = false;
   bool cursor_hidden = false;
-  int resize_requests = 0;
+  std::vector<Size> resize_requests;  // the sizes asked for, in order
+  std::set<int> rows_moved_to;        // the rows of the cursor moves
   int controls = 0;
   int scrolls = 0;
 
@@ -71,14 +82,24 @@ class ModelTerminal {
       m_row = parameters.empty() ? 1 : std::stoi(parameters.substr(0, semicolon));
       m_column = semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
       m_pending_wrap = false;
+      rows_moved_to.insert(m_row);
     } else if (final_byte == 'J') {
       m_cells.assign(m_cells.size(), Cell{});
     } else if (final_byte == 'm') {
       select_graphic_rendition(parameters);
     } else if (final_byte == 't') {
-      ++resize_requests;
+      resize_request(parameters);
     }
     return i + 1;
+  }
+
+  // xterm's window operation 8: resize to rows ; columns.
+  void resize_request(const std::string& parameters) {
+    const auto first = parameters.find(';');
+    const auto second = parameters.find(';', first + 1);
+    if (parameters.substr(0, first) != "8" || first == std::string::npos || second == std::string::npos) return;
+    resize_requests.push_back({std::stoi(parameters.substr(second + 1)),
+                               std::stoi(parameters.substr(first + 1, second - first - 1))});
   }
 
   void select_graphic_rendition(const std::string& parameters) {

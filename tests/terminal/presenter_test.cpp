@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <set>
 
 #include "console/console.h"
@@ -28,6 +27,10 @@ TerminalTraits traits(ColourDepth depth) {
   t.enter_canvas = kEnter;
   t.leave_canvas = kLeave;
   t.bell = "\a";
+  t.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+  t.plain = "\x1b[0m";
+  t.reversed = "\x1b[0;7m";
+  t.resize_request = "\x1b[8;30;80t";
   return t;
 }
 
@@ -53,13 +56,6 @@ struct Screen {
   Presenter presenter;
   ModelTerminal terminal;
 };
-
-std::set<int> rows_moved_to(const std::string& frame) {
-  std::set<int> rows;
-  static const std::regex move("\x1b\\[(\\d+);(\\d+)H");
-  for (std::sregex_iterator it(frame.begin(), frame.end(), move), end; it != end; ++it) rows.insert(std::stoi((*it)[1]));
-  return rows;
-}
 
 // Every cell the terminal shows looks as the display model says.
 void expect_terminal_shows_display(const Screen& screen, TerminalSize size, ColourDepth depth) {
@@ -89,7 +85,7 @@ TEST(Presenter, EnteringTheCanvasShowsABlackScreenOnTheAlternateScreen) {
   EXPECT_TRUE(frame.starts_with(kEnter));
   EXPECT_TRUE(screen.terminal.alternate_screen);
   EXPECT_TRUE(screen.terminal.cursor_hidden);
-  EXPECT_EQ(screen.terminal.resize_requests, 0);
+  EXPECT_TRUE(screen.terminal.resize_requests.empty());
   expect_terminal_shows_display(screen, {80, 30}, ColourDepth::direct);
   EXPECT_EQ(screen.terminal.at(30, 80).background, "48;2;0;0;0");
 }
@@ -113,8 +109,9 @@ TEST(Presenter, AMovedHighlightSendsOnlyTheTwoRowsItTouches) {
   screen.show();
   screen.write(6, 10, "1. vastaus numero", 12);
   screen.write(7, 10, "2. vastaus numero", 14);
+  screen.terminal.rows_moved_to.clear();
   const auto frame = screen.show();
-  EXPECT_EQ(rows_moved_to(frame), (std::set<int>{6, 7}));
+  EXPECT_EQ(screen.terminal.rows_moved_to, (std::set<int>{6, 7}));
   // The blank between the words needs no new colour: it is written over, not moved past.
   EXPECT_EQ(frame.find("\x1b[6;13H"), std::string::npos);
   expect_terminal_shows_display(screen, {80, 30}, ColourDepth::direct);
@@ -157,9 +154,9 @@ TEST(Presenter, ASmallTerminalShowsTheTopLeftAsksToGrowAndIsRedrawnWhenItDoes) {
   Screen screen({40, 11});
   screen.write(3, 30, "leveä teksti yli reunan", 10);
   screen.write(20, 1, "piilossa", 10);
-  const auto first = screen.show();
-  EXPECT_EQ(screen.terminal.resize_requests, 1);
-  for (const int row : rows_moved_to(first)) EXPECT_LE(row, 11);
+  screen.show();
+  EXPECT_EQ(screen.terminal.resize_requests, (std::vector<ModelTerminal::Size>{{80, 30}}));
+  EXPECT_LE(*screen.terminal.rows_moved_to.rbegin(), 11);
   EXPECT_EQ(screen.terminal.scrolls, 0);
 
   screen.presenter.resized({80, 30});
@@ -179,6 +176,24 @@ TEST(Presenter, WithoutColourOnlyTheHighlightIsToldApartInReverseVideo) {
   EXPECT_FALSE(screen.terminal.at(7, 10).reverse);
   screen.write(7, 10, "2. toka", 10);
   EXPECT_EQ(screen.show(), "");  // another colour looks the same without colours
+}
+
+TEST(Presenter, ATerminalThatIsNotAnsiGetsOnlyItsOwnStrings) {
+  TerminalTraits vt52 = traits(ColourDepth::none);
+  vt52.clear = "\x1bH\x1bJ";
+  vt52.enter_canvas = vt52.leave_canvas = vt52.plain = vt52.reversed = vt52.resize_request = "";
+  vt52.cursor_address = "\x1bY%p1%' '%+%c%p2%' '%+%c";
+  Display display{AdapterSetup{}};
+  Presenter presenter(std::move(vt52), {40, 11});
+  display.attach(&presenter);
+  display.set_mode12();
+  const auto first = presenter.frame(display);
+  EXPECT_TRUE(first.starts_with("\x1bH\x1bJ\x1bY  ")) << first;  // cleared, then row 1 from column 1
+  EXPECT_EQ(first.find("\x1b["), std::string::npos) << first;
+  // Row 6, column 10, each counted from 0 plus 32; a short gap is written over.
+  display.write_cell(6, 10, '1', 12);
+  display.write_cell(6, 12, 'x', 12);
+  EXPECT_EQ(presenter.frame(display), "\x1bY%)1 x");
 }
 
 TEST(Presenter, TheCanvasIsEnteredBeforeTheFirstClearAndLeftOnTheWayOut) {

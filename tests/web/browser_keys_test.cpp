@@ -52,6 +52,10 @@ TEST(BrowserKeys, KeyEventsBecomeTheKeysOfAPcKeyboard) {
       {"a with diaeresis", typing("\xC3\xA4", U'\u00E4'), chr(0x84)},
       {"capital O with diaeresis", typing("\xC3\x96", U'\u00D6', kShift), chr(0x99)},
       {"euro sign", typing("\xE2\x82\xAC", U'\u20AC'), std::nullopt},
+      // The glyphs of the control bytes too, as typed by their number.
+      {"section sign", typing("\xC2\xA7", U'\u00A7'), chr(0x15)},
+      {"pilcrow", typing("\xC2\xB6", U'\u00B6', kShift), chr(0x14)},
+      {"house", typing("\xE2\x8C\x82", U'\u2302'), chr(0x7F)},
       // Ctrl and Alt forms of characters.
       {"Ctrl+C is the character 3", typing("c", U'c', kCtrl), chr(3, 0x2E)},
       {"Alt+Q", typing("q", U'q', kAlt), ext(16)},

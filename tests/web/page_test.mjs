@@ -177,9 +177,12 @@ async function chord(modifier, key) {
 }
 
 const isShown = selector => page.$eval(selector, element => !element.hidden);
-// Where the canvas and the page's lines are.
-const places = on => on.evaluate(() => [...document.body.children].map(element =>
-  `${element.id || element.tagName}: ${JSON.stringify(element.getBoundingClientRect())}`));
+// Where the canvas and the page's lines are (a centred line may grow
+// sideways as its text does).
+const places = on => on.evaluate(() => [...document.querySelectorAll("main > *")].map(element => {
+  const { left, top, width, height } = element.getBoundingClientRect();
+  return `${element.id || element.tagName}: ${element.tagName === "CANVAS" ? [left, top, width, height] : [top, height]}`;
+}));
 
 before(async () => {
   assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
@@ -234,7 +237,7 @@ const focused = () => page.evaluate(() => {
 });
 
 test(`the page plays a whole run, ends, and starts again (${browserName})`, { timeout: 180_000 }, async t => {
-  assert.equal(await page.title(), "quiz");
+  assert.equal(await page.title(), "Tuike Quiz");
   assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
   await expectPicture("", "of the intro");
   const place = await places(page);

@@ -61,16 +61,6 @@ Row output_row(std::string_view text) {
   return row;
 }
 
-platform::Ending run(platform::web::WebBackend& backend, const console::MainRoutine& routine) {
-  try {
-    auto machine = backend.machine();
-    console::start_program(machine, routine);
-  } catch (const platform::ProcessEnd& end) {
-    return end.ending;
-  }
-  return {platform::EndCause::unexpected};
-}
-
 }  // namespace
 
 TEST(WebBackend, AnErrorReportAndItsPromptShowOnTheCanvasUntilAKeyAfterThePrompt) {
@@ -78,7 +68,7 @@ TEST(WebBackend, AnErrorReportAndItsPromptShowOnTheCanvasUntilAKeyAfterThePrompt
   EXPECT_EQ(times_told("started"), 1);
   page_holds_key("Enter");      // typed before the prompt: discarded
   page_will_send_key("Enter");  // typed while the prompt waits: ends it
-  const auto ending = run(*backend, [] {
+  const auto ending = console::start_program(backend->machine(), [] {
     console::clear_screen();
     console::set_screen_mode(12);
     console::locate(31, 1);  // below the screen: error 5
@@ -113,7 +103,7 @@ TEST(WebBackend, AnErrorReportAndItsPromptShowOnTheCanvasUntilAKeyAfterThePrompt
 
 TEST(WebBackend, AfterTheEndTheLastScreenStaysUntilAKeyOrAClick) {
   auto backend = platform::web::make_web_backend();
-  const auto ending = run(*backend, [] {
+  const auto ending = console::start_program(backend->machine(), [] {
     console::clear_screen();
     console::set_screen_mode(12);
     console::print_text("Hei", console::LineEnd::yes);
