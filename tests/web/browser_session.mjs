@@ -35,15 +35,20 @@ export async function openSession({ prepare } = {}) {
     session.browser = await launch(scratch);
     const page = session.page = await session.browser.newPage();
     await page.setViewport({ width: 800, height: 640 });
-    page.on("console", message => { if (message.type() === "error") session.problems.push(message.text()); });
-    page.on("pageerror", error => session.problems.push(error.message));
-    page.on("requestfailed", request => session.problems.push(`${request.url()}: ${request.failure()?.errorText}`));
-    page.on("response", response => { if (response.status() >= 400) session.problems.push(`${response.url()}: ${response.status()}`); });
+    watchProblems(page, session.problems);
   } catch (failure) {
     await session.close();
     throw failure;
   }
   return session;
+}
+
+// Keeps what a page reports as wrong: console errors and failed loads.
+export function watchProblems(page, problems) {
+  page.on("console", message => { if (message.type() === "error") problems.push(message.text()); });
+  page.on("pageerror", error => problems.push(error.message));
+  page.on("requestfailed", request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
+  page.on("response", response => { if (response.status() >= 400) problems.push(`${response.url()}: ${response.status()}`); });
 }
 
 // Runs `body` with a session of its own, closed whatever happens.

@@ -10,18 +10,11 @@
 // and on a phone there (web-desktop.png, web-phone.png).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
-
-const site = process.env.QUIZ_SITE;
-const native = process.env.QUIZ_NATIVE;
-const browserName = process.env.QUIZ_BROWSER || "chromium";
-const inChromium = browserName === "chromium";
-const scratch = mkdtempSync(join(tmpdir(), "quiz-page-"));
+import { openSession, watchProblems, native, isFirefox } from "./browser_session.mjs";
 
 // ---- The native program's pictures -----------------------------------------
 
@@ -77,50 +70,23 @@ function decodePng(bytes) {
 // Headless keys are bytes: where the page gets arrows, the native run gets the
 // digit they come to.
 function nativePicture(keys) {
-  const file = join(scratch, `native-${Buffer.from(keys).toString("hex") || "none"}.png`);
+  const file = join(session.scratch, `native-${Buffer.from(keys).toString("hex") || "none"}.png`);
   execFileSync(native, ["--display=headless", "--screenshot", file], { input: keys });
   return decodePng(readFileSync(file));
 }
 
 // ---- The page --------------------------------------------------------------
 
-let server, address, browser, page;
-const problems = [];  // console errors and failed loads on the page
-
-function serve(directory) {
-  return new Promise((resolve, reject) => {
-    server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "0", "--directory", directory],
-                   { stdio: ["ignore", "pipe", "pipe"] });
-    server.on("error", reject);
-    server.stdout.on("data", chunk => {
-      const port = /port (\d+)/.exec(chunk.toString());
-      if (port) resolve(`http://127.0.0.1:${port[1]}/`);
-    });
-  });
-}
-
-function launch() {
-  const userDataDir = join(scratch, "profile");
-  if (!inChromium) {
-    return puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
-                              headless: true, userDataDir });
-  }
-  const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) flags.push("--no-sandbox");  // Chromium will not start as root otherwise
-  return puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
-}
+let session, page;
+const inChromium = !isFirefox, browserName = isFirefox ? "firefox" : "chromium";
 
 // A page of the site on a screen: CSS pixels, device pixels per CSS pixel,
-// and whether it has touch. Its errors go to `problems`.
+// and whether it has touch. Its errors go to the session's problems.
 async function openPage({ width, height, ratio = 1, touch = false }) {
-  const opened = await browser.newPage();
+  const opened = await session.browser.newPage();
   await opened.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch && inChromium, isMobile: touch && inChromium });
-  opened.on("console", message => { if (message.type() === "error") problems.push(message.text()); });
-  opened.on("pageerror", error => problems.push(error.message));
-  opened.on("requestfailed", request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
-  opened.on("response", response => { if (response.status() >= 400) problems.push(`${response.url()}: ${response.status()}`); });
-  await opened.goto(address);
+  watchProblems(opened, session.problems);
+  await opened.goto(session.address);
   // Firefox here has no touch to emulate: a touch event tells the page.
   if (touch && !inChromium) await opened.evaluate(() => window.dispatchEvent(new Event("touchstart")));
   return opened;
@@ -185,18 +151,12 @@ const places = on => on.evaluate(() => [...document.querySelectorAll("main > *")
 }));
 
 before(async () => {
-  assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
-  address = await serve(site);
-  browser = await launch();
+  session = await openSession();
   // A whole scale of 1 here: the test reads the picture from the canvas.
   page = await openPage({ width: 1000, height: 520 });
 });
 
-after(async () => {
-  await browser?.close();
-  server?.kill();
-  rmSync(scratch, { recursive: true, force: true });
-});
+after(() => session?.close());
 
 // Each question: the keys typed on the page, the digit they come to, and the
 // key that confirms it (Enter, or Ctrl+M as on a PC).
@@ -303,7 +263,7 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   await press("b");
   await page.waitForSelector("#ended:not([hidden])");
 
-  assert.deepEqual(problems, [], "no errors on the page");
+  assert.deepEqual(session.problems, [], "no errors on the page");
 });
 
 // ---- The page on every screen ---------------------------------------------
@@ -460,6 +420,6 @@ for (const screen of screens) {
     } finally {
       await shown.close();
     }
-    assert.deepEqual(problems, [], "no errors on the page");
+    assert.deepEqual(session.problems, [], "no errors on the page");
   });
 }
