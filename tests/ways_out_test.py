@@ -112,11 +112,11 @@ WAYS_OUT = [
     # the signals' pipe takes two, the dump one, the terminal one, and its
     # terminfo entry one more while it is read).
     Way("too few files for the signals", "", None, "exit 2", None, "cannot watch for signals: Too many open files",
-        files=4),
+        stdin="file", files=4),
     Way("too few files for the terminal", "", None, "exit 2", None, "cannot open the terminal: Too many open files",
-        files=6),
+        stdin="file", files=6),
     Way("too few files for terminfo", "", None, "exit 2", None, "cannot use the terminal: Too many open files",
-        files=7),
+        stdin="file", files=7),
     Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", INTRO),
 ]
 
@@ -390,7 +390,7 @@ class Window(Headless):
         super().start(run)
         # The window is looked for where it is typed into or acted on.
         acted_on = run.way.stdin is None or run.way.end in (WINDOW_CLOSED, CONNECTION_CUT)
-        if acted_on and run.way.stdout != "unread pipe" and run.way.files is None:
+        if acted_on and run.way.stdout != "unread pipe":
             self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^quiz$"],
                                          capture_output=True, text=True, timeout=WAIT,
                                          env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
@@ -462,8 +462,7 @@ class Terminal:
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
             run.open_writer()
-        if (run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM
-                and run.way.files is None):
+        if run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM:
             run.pane.wait_for_text(INTRO)
 
     def type_keys(self, run, keys):
