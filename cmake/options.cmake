@@ -9,6 +9,10 @@ set(QUIZ_FONT_DIR /usr/share/consolefonts CACHE PATH
 # CTest's standard switch: off, the program is built with only what it needs
 # to run, and none of the test and benchmark frameworks.
 option(BUILD_TESTING "Build the tests and the benchmarks" ON)
+# The benchmarks are built with the tests, unless left out (as a
+# distribution's build, which runs the tests but never the benchmarks, does).
+include(CMakeDependentOption)
+cmake_dependent_option(QUIZ_BENCHMARKS "Build the benchmarks (with the tests)" ON "BUILD_TESTING" OFF)
 # The C++ runtime linked into the program (and into the window module, each
 # its own copy, hidden from the other): a terminal run then maps only the
 # parts it uses, not the whole shared library with its symbol tables, and

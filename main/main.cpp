@@ -36,6 +36,15 @@ int cannot_write(const std::string& path, const std::string& reason) {
   return platform::kExitUsage;
 }
 
+// An open that waited (a FIFO for its reader) and was ended by a signal ends
+// the run as that signal would have later.
+int cannot_open(const std::string& path, const std::string& reason) {
+  if (const int signal = platform::posix::signals::termination()) {
+    return platform::exit_status(platform::ended_by_signal(signal));
+  }
+  return cannot_write(path, reason);
+}
+
 // --help and --version: a text that cannot be written whole (a full disk, a
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
@@ -87,7 +96,7 @@ int main(int argc, char** argv) {
     case app::Request::help:
       return tell(app::help_text(program));
     case app::Request::version:
-      return tell(app::version_text(program));
+      return tell(app::version_text());
     case app::Request::play:
       break;
   }
@@ -102,9 +111,10 @@ int main(int argc, char** argv) {
 
   std::string error;
   auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error) : nullptr;
-  if (options.screen_dump && !dump) return cannot_write(*options.screen_dump, error);
+  if (options.screen_dump && !dump) return cannot_open(*options.screen_dump, error);
   auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
-  if (options.screenshot && !shot) return cannot_write(*options.screenshot, error);
+  if (options.screenshot && !shot) return cannot_open(*options.screenshot, error);
+  if (dump && shot && dump->same_file_as(*shot)) return usage_error(app::same_file_message(*options.screenshot));
   // Only a run that writes a screenshot loads the PNG writer.
   const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
   if (shot && !encode_png) return cannot_write(*options.screenshot, error);

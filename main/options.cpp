@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "platform/ending.h"
+
 namespace app {
 
 namespace {
@@ -133,16 +135,38 @@ constexpr char kHelp[] =
     "\n"
     "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
     "program during a question; on the result screen Q starts again and B ends.\n"
-    "\n"
-    "Exit status:\n"
-    "  0      B on the result screen, Esc during a question, the end of redirected\n"
-    "         input, or the window closed\n"
-    "  1      a run-time error report (for example a terminal that cannot show the\n"
-    "         screen), or --help or --version could not be written\n"
-    "  2      a bad option, no such display, or an output file that cannot be\n"
-    "         created or written\n"
-    "  128+N  ended by signal N from outside (129 when the terminal goes away)\n"
-    "  255    a fatal error of the program's own machinery\n";
+;
+
+// The exit statuses as --help lists them: each status in a column of its own,
+// its words wrapped beside it.
+std::string exit_status_lines() {
+  constexpr std::size_t kIndent = 9;
+  constexpr std::size_t kWidth = 79;
+  std::string out = "Exit status:\n";
+  for (const auto& row : platform::kExitStatuses) {
+    std::string line = joined({"  ", row.shown});
+    line.resize(kIndent, ' ');
+    std::string_view words = row.when;
+    while (!words.empty()) {
+      const auto word = words.substr(0, words.find(' '));
+      words.remove_prefix(std::min(word.size() + 1, words.size()));
+      if (line.size() > kIndent && line.size() + 1 + word.size() > kWidth) {
+        out.append(line).append("\n");
+        line.assign(kIndent, ' ');
+      } else if (line.size() > kIndent) {
+        line.append(" ");
+      }
+      line.append(word);
+    }
+    out.append(line).append("\n");
+  }
+  return out;
+}
+
+// The last lines of --help.
+constexpr char kContact[] =
+    "Report bugs to: <" QUIZ_HOMEPAGE ">\n"
+    QUIZ_SHOWN_NAME " home page: <" QUIZ_HOMEPAGE ">\n";
 
 // After the name and version.
 constexpr char kLicence[] =
@@ -197,18 +221,22 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
   return options;
 }
 
+std::string same_file_message(std::string_view path) {
+  return joined({"--screen-dump and --screenshot name the same file ", in_quotes(path)});
+}
+
 std::optional<UsageError> check_output_files(const Options& options) {
   if (options.screen_dump && options.screenshot && same_file(*options.screen_dump, *options.screenshot)) {
-    return UsageError{joined({"--screen-dump and --screenshot name the same file ", in_quotes(*options.screenshot)})};
+    return UsageError{same_file_message(*options.screenshot)};
   }
   return std::nullopt;
 }
 
 std::string help_text(std::string_view name) {
-  return joined({"Usage: ", name, " [OPTION]...\n", kHelp});
+  return joined({"Usage: ", name, " [OPTION]...\n", kHelp, "\n", exit_status_lines(), "\n", kContact});
 }
 
-std::string version_text(std::string_view name) { return joined({name, " " QUIZ_VERSION "\n", kLicence}); }
+std::string version_text() { return QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") " QUIZ_VERSION "\n" + std::string(kLicence); }
 
 std::string program_name(const char* argv0) {
   const std::string_view path = argv0 && *argv0 ? argv0 : "quiz";

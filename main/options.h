@@ -35,11 +35,14 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
 // The two output files may not be one: one would silently overwrite the
 // other. Compared as the files they name, through links and "..".
 std::optional<UsageError> check_output_files(const Options& options);
+// What is said when they are one; the files once opened are compared again,
+// as the kernel resolved them.
+std::string same_file_message(std::string_view path);
 
-// The texts of --help and --version; `name` is the name the program was
-// started by.
+// The text of --help, under the name the program was started by; the text of
+// --version, under the command's own name, whatever it was started by.
 std::string help_text(std::string_view name);
-std::string version_text(std::string_view name);
+std::string version_text();
 
 // The name the program was started by: the last part of argv[0].
 std::string program_name(const char* argv0);

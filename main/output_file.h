@@ -1,12 +1,28 @@
-// A file written whole or not at all: created under a temporary name when the
-// program starts, so that a name that cannot be written is reported before
-// the quiz begins, and renamed into place once its content is complete.
-// A name that is not a regular file (/dev/stdout, a pipe) is written in place:
-// renaming over it would replace the device. A file replaced keeps the old
-// one's permission bits, though not its hard links: the new file is another.
-// Whatever ends the program, the temporary file does not stay behind: a
-// fault that kills the process removes it on the spot.
+// A file written at the end of the run, opened when the program starts so
+// that a name that cannot be written is reported before the quiz begins.
+//
+// The name is opened by the kernel, as a shell's `>` would open it: it follows
+// the links, and its rules on who may follow a link or write a file decide.
+// What happens next depends on what it opened:
+// - a name of one of the program's own descriptors (/dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N) is written through that descriptor, appending where it
+//   was opened to append;
+// - a device, a pipe or a FIFO is written in place, never replaced;
+// - a regular file is replaced whole or not at all: the content goes to a
+//   temporary file beside the one opened, renamed onto it once complete. The
+//   new file keeps the old one's owner, group and permission bits (never
+//   set-user-ID or set-group-ID), though not its hard links.
+// Where no temporary file can be made beside it (a folder the user may not
+// write, a name too long for the suffix), where the replaced file would change
+// hands, or where it was moved or replaced during the run, the file is
+// written in place as `>` writes it, emptied and written at the end: a crash
+// while it is written can leave it partial.
+// Whatever ends the program, neither a temporary file nor a file it made and
+// never wrote stays behind: a fault that kills the process removes them on
+// the spot.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -19,13 +35,17 @@ namespace app {
 
 class OutputFile {
  public:
-  // Null, with the reason in `error`, when the file cannot be created.
+  // Null, with the reason in `error`, when the file cannot be opened. An open
+  // that waits (a FIFO without a reader) gives up when a termination signal
+  // arrives.
   static std::unique_ptr<OutputFile> create(const std::string& path, std::string& error);
 
-  OutputFile(std::string path, std::string target, std::string temporary, int fd);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();  // removes the temporary file unless committed
+  ~OutputFile();  // removes what it made unless committed
+
+  // True when both names end up as one file, through links or not.
+  bool same_file_as(const OutputFile& other) const;
 
   // Writes the content and puts the file in place; false with the reason in
   // `error` when that fails, and then no file of ours is left behind.
@@ -34,14 +54,38 @@ class OutputFile {
   const std::string& path() const { return m_path; }
 
  private:
-  static void remove_temporary(void* file);
-  bool written_in_place() const { return m_temporary.empty(); }
-  bool write_all(std::string_view content, std::string& error);
+  struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+  };
+
+  explicit OutputFile(std::string path) : m_path(std::move(path)) {}
+  static std::optional<FileId> id_of(int fd);
+  static std::optional<FileId> id_named(const std::string& name);
+
+  bool open_descriptor(int fd, std::string& error);
+  bool open_existing(int opened, std::string& error);
+  bool create_new(std::string& error);
+  bool create_in_place(int flags, std::string& error);
+  bool make_temporary_beside(const struct stat* replaced);
+  static void remove_made(void* file);
+
+  bool replaces() const { return !m_temporary.empty(); }
+  std::optional<FileId> landing() const;
+  bool target_unchanged() const;
+  bool write_all(int fd, std::string_view content, std::string& error);
+  bool write_in_place(std::string_view content, std::string& error);
+  bool replace(std::string_view content, std::string& error);
 
   std::string m_path;       // as given, for messages
-  std::string m_target;     // what the temporary file becomes
-  std::string m_temporary;  // empty when written in place
-  int m_fd = -1;
+  int m_target = -1;        // what the kernel opened, or -1 for a name not yet there
+  bool m_truncate = false;  // a regular file written in place is emptied first
+  std::string m_made;       // a file this run created in place, removed unless committed
+  std::string m_temporary;  // the temporary file, when the target is replaced
+  std::string m_final;      // the name the temporary file is renamed to
+  int m_temporary_fd = -1;
+  bool m_renamed = false;
   bool m_done = false;
   std::optional<platform::posix::signals::UndoOnFault> m_undo_on_fault;
 };

@@ -4,8 +4,10 @@
 // Each becomes an exit status and a message here, and only here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -30,12 +32,35 @@ struct Ending {
 inline Ending ended_by_signal(int signal) { return {EndCause::signal, signal}; }
 inline Ending input_failed(int error_number) { return {EndCause::input_error, error_number}; }
 
-// Exit statuses, as the README documents them.
+// Exit statuses.
 inline constexpr int kExitOrderly = 0;
 inline constexpr int kExitError = 1;
-inline constexpr int kExitUsage = 2;  // a bad option, no such display, an output file not written
+inline constexpr int kExitUsage = 2;  // the command line, the set-up, the output files
 inline constexpr int kExitBySignal = 128;  // plus the signal's number
 inline constexpr int kExitFatal = 255;
+
+// Every exit status and when the program gives it, in the words that --help
+// shows; the manual page and the README give the same table.
+struct ExitStatusRow {
+  int status;
+  std::string_view shown;  // "128+N" for the signals
+  std::string_view when;
+};
+inline constexpr std::array kExitStatuses = {
+    ExitStatusRow{kExitOrderly, "0",
+                  "B on the result screen, Esc during a question, the end of redirected input, or the window "
+                  "closed"},
+    ExitStatusRow{kExitError, "1",
+                  "a run-time error report (for example a terminal that cannot show the screen), standard input "
+                  "that cannot be read, or --help or --version not written"},
+    ExitStatusRow{kExitUsage, "2",
+                  "a bad option; a display, or the watch for signals, that cannot be set up (no terminal, no "
+                  "desktop, too many open files, ...); or an output file that cannot be created or written"},
+    ExitStatusRow{kExitBySignal, "128+N",
+                  "ended by signal N from outside (SIGTERM, SIGINT, SIGHUP, SIGPWR, a real-time signal, ...; 129 "
+                  "when the terminal or the desktop goes away)"},
+    ExitStatusRow{kExitFatal, "255", "a fatal error of the program's own machinery, or an unexpected failure"},
+};
 
 int exit_status(const Ending& ending);
 // The one line for standard error, without the program's name; empty when

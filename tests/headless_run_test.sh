@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The built program run headless, as a script would: keys from standard input,
-# the screen dump, the exit statuses and the messages for bad options and files.
+# the screen dump, the exit statuses and the messages for bad options.
 set -u
 quiz=$1
 work=$(mktemp -d)
@@ -36,8 +36,8 @@ grep -q 'läpäissyt' "$work/dump.txt" && fail "dump shows the intro, not the la
 grep -q ' No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen' "$work/intro.txt" || fail "intro dump is not UTF-8 text"
 [ "$(ls "$work" | grep -c '\.txt\.')" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
 
-# Bad options and files: one line and status 2, before the quiz starts; a
-# mistake on the command line also points to --help.
+# Bad options: one line and status 2, before the quiz starts, and a pointer
+# to --help. (The output files have a test of their own.)
 expect_refused() {
   local what=$1; shift
   "$quiz" "$@" < /dev/null > "$work/out" 2> "$work/err"
@@ -55,41 +55,8 @@ expect_usage_error "unknown option" --frobnicate
 expect_usage_error "unknown display" --display=vga
 expect_usage_error "dump without a file" --screen-dump
 expect_usage_error "a stray argument" --display=headless keys.txt
-expect_usage_error "dump and screenshot in one file" --display=headless --screen-dump "$work/one" --screenshot="$work/./one"
-[ -e "$work/one" ] && fail "the file named twice was written"
-expect_refused "dump in a missing folder" --display=headless --screen-dump "$work/missing/dump.txt"
-grep -q "missing/dump.txt.*No such file or directory" "$work/err" || fail "missing folder message: $(cat "$work/err")"
-mkdir "$work/folder"
-expect_refused "dump onto a folder" --display=headless --screen-dump "$work/folder"
-[ -z "$(ls -A "$work/folder")" ] || fail "something was left in the folder"
-
-# Not a regular file: written in place, never replaced.
-printf ' ' | "$quiz" --display=headless --screen-dump /dev/stdout > "$work/stdout.txt"
-[ "$(sed -n 1p "$work/stdout.txt")" = "$(printf '%29s%-51s' '' 'Kysymys 1  / 10')" ] || fail "dump to standard output"
-[ -c /dev/stdout ] || [ -L /dev/stdout ] || fail "/dev/stdout was replaced"
-# Through a link, the file it names is written and the link stays.
-ln -s "$work/real.txt" "$work/link.txt"
-"$quiz" --display=headless --screen-dump "$work/link.txt" < /dev/null
-[ -L "$work/link.txt" ] && [ "$(wc -l < "$work/real.txt")" -eq 61 ] || fail "dump through a link"
-# A file replaced keeps its permission bits; a new one gets those the umask leaves.
-for mode in 600 640 604; do
-  : > "$work/mode.txt" && chmod "$mode" "$work/mode.txt"
-  "$quiz" --display=headless --screen-dump "$work/mode.txt" < /dev/null
-  [ "$(stat -c %a "$work/mode.txt")" = "$mode" ] || fail "replaced $mode file has mode $(stat -c %a "$work/mode.txt")"
-  rm -f "$work/mode.txt"
-done
-(umask 027 && "$quiz" --display=headless --screen-dump "$work/new.txt" < /dev/null)
-[ "$(stat -c %a "$work/new.txt")" = 640 ] || fail "new file under umask 027 has mode $(stat -c %a "$work/new.txt")"
-# A file that cannot be written at the end is reported, and the run fails.
-if [ -w /dev/full ]; then
-  "$quiz" --display=headless --screen-dump /dev/full < /dev/null 2> "$work/err"
-  status=$?
-  [ "$status" -eq 2 ] || fail "dump onto a full device: status $status"
-  grep -q "^quiz: cannot write '/dev/full': No space left on device" "$work/err" || fail "full device message: $(cat "$work/err")"
-fi
-
 "$quiz" --help | grep -q '^Usage: quiz \[OPTION\]' || fail "--help"
-"$quiz" --version | grep -q '^quiz ' || fail "--version"
+"$quiz" --version | grep -q '^tuike-quiz ' || fail "--version"
 if [ -w /dev/full ]; then
   for option in --help -V; do
     "$quiz" $option > /dev/full 2> "$work/err"

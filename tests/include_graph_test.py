@@ -42,16 +42,36 @@ FREE = ("tests", "bench")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
+def listed_by_git(root):
+    """The sources git knows of, tracked or new and not ignored; None where git
+    is not installed or the root is no checkout (a source package's build)."""
+    try:
+        listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard",
+                                 "*.cpp", "*.h"], capture_output=True, text=True)
+    except OSError:
+        return None
+    if listed.returncode != 0 or not listed.stdout:
+        return None
+    return listed.stdout.split()
+
+
+def walked(root, skipped):
+    """Every source under the root, but in the build folders and what is not
+    the project's (git's own folder, the browser test's npm packages)."""
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        here = os.path.relpath(folder, root)
+        subfolders[:] = [s for s in subfolders
+                         if s not in (".git", "node_modules") and not (here == "." and s == "build")
+                         and os.path.normpath(os.path.join(here, s)) not in skipped]
+        found += [os.path.normpath(os.path.join(here, f)) for f in files if f.endswith((".cpp", ".h"))]
+    return found
+
+
 def sources(root, skipped):
-    listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "*.cpp", "*.h"], capture_output=True, text=True)
-    if listed.returncode == 0 and listed.stdout:
-        found = listed.stdout.split()
-    else:
-        found = []
-        for folder, _, files in os.walk(root):
-            if os.path.relpath(folder, root).split(os.sep)[0] in ("build", ".git"):
-                continue
-            found += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith((".cpp", ".h"))]
+    found = listed_by_git(root)
+    if found is None:
+        found = walked(root, skipped)
     # The build's own generated sources are not the program's layers.
     return [f for f in found if not any(f == s or f.startswith(s + "/") for s in skipped)]
 

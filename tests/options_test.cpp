@@ -120,8 +120,8 @@ TEST(Options, HelpExplainsEveryOptionAndStatusUnderTheStartedName) {
                            "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N ", "\n  255 "}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
-  const std::string version = app::version_text("tuike-quiz");
-  EXPECT_TRUE(version.starts_with("tuike-quiz 1.")) << version;
+  const std::string version = app::version_text();
+  EXPECT_TRUE(version.starts_with("tuike-quiz (Tuike Quiz) 1.")) << version;
   EXPECT_NE(version.find("\nLicense MIT"), std::string::npos) << version;
 
   const std::pair<const char*, std::string> names[] = {

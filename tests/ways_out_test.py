@@ -391,7 +391,7 @@ class Window(Headless):
         # The window is looked for where it is typed into or acted on.
         acted_on = run.way.stdin is None or run.way.end in (WINDOW_CLOSED, CONNECTION_CUT)
         if acted_on and run.way.stdout != "unread pipe":
-            self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^quiz$"],
+            self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tuike Quiz$"],
                                          capture_output=True, text=True, timeout=WAIT,
                                          env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
             if run.way.stdin is None:

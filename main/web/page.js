@@ -2,12 +2,143 @@
 // clicks it waits for, and the line that says it has ended.
 "use strict";
 
+// ---- Where the picture goes: the largest 4:3 space, the lines beside it ----
+
+// The program's picture, in picture pixels.
+const kPictureWidth = 640, kPictureHeight = 480;
+// A whole number of device pixels per picture pixel shows every pixel as it
+// is; it is taken wherever it fills at least this share of the space (full
+// screen on a 1080p screen: 2 of 2.25).
+const kWholeScaleShare = 0.85;
+// The page's lines (heading, keys, buttons) go beside the picture in a
+// column this wide, or below it at the page's width: whichever leaves the
+// picture more room.
+const kSideMinimum = 220, kSideMaximum = 400;
+const kSideWidths = [260, 320, 400];
+// Room around the picture for the focus ring, which must not hide its edge.
+const kRing = 3;
+
+// Device pixels per picture pixel for a space of w x h CSS pixels: a whole
+// number where that fills enough of it; never more than the space.
+function scaleFor(w, h, ratio) {
+  const fit = Math.max(0, Math.min((w - 2 * kRing) / kPictureWidth, (h - 2 * kRing) / kPictureHeight) * ratio);
+  const whole = Math.floor(fit);
+  return whole >= 1 && whole / fit >= kWholeScaleShare ? whole : fit;
+}
+
+// The page's lines: every element of the body but the canvas and the scripts,
+// stacked in the body's box. Their height when that box is `width` wide.
+function linesHeight(body, canvas, width) {
+  body.style.padding = `0 0 0 ${document.documentElement.clientWidth - width}px`;
+  let height = 0;
+  for (const element of body.children) {
+    if (element === canvas || element.tagName === "SCRIPT" || element.tagName === "NOSCRIPT") continue;
+    const style = window.getComputedStyle(element);
+    if (style.display === "none" || style.position === "fixed") continue;
+    height += element.getBoundingClientRect().height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+  }
+  return height;
+}
+
+// The picture is placed on a whole device pixel, and on a whole CSS pixel,
+// which the browser lays out without rounding, so that a whole scale stays
+// exact: the nearest such place (at 150 %, every other CSS pixel).
+function onDevicePixel(value, ratio) {
+  const whole = x => Math.abs(x * ratio - Math.round(x * ratio)) < 1e-6;
+  for (let step = 0; step <= 8; ++step) {
+    for (const x of [Math.round(value) - step, Math.round(value) + step]) {
+      if (x >= 0 && whole(x)) return x;
+    }
+  }
+  return Math.round(value);
+}
+
+// Where the picture and the lines go in a viewport of width x height CSS
+// pixels: the picture's size in device pixels, its place in CSS pixels, and
+// the box left for the lines (as the body's padding).
+function layOut(body, canvas, width, height, ratio) {
+  // Beside: the column the picture leaves, or a wider one where the lines
+  // need it; below: what the lines need at the page's width.
+  const natural = Math.min(Math.max(width - height * 4 / 3, kSideMinimum), kSideMaximum);
+  let best = null;
+  for (const side of new Set([natural, ...kSideWidths.filter(w => w > natural)])) {
+    if (side >= width || linesHeight(body, canvas, side) > height) continue;
+    const scale = scaleFor(width - side, height, ratio);
+    if (!best || scale > best.scale) best = { side, scale };
+  }
+  const underneath = linesHeight(body, canvas, width);
+  const below = scaleFor(width, height - underneath, ratio);
+  const sideways = best !== null && best.scale >= below;
+  const scale = sideways ? best.scale : below;
+  const side = sideways ? best.side : 0;
+  const device = { width: Math.floor(kPictureWidth * scale), height: Math.floor(kPictureHeight * scale) };
+  const css = { width: device.width / ratio, height: device.height / ratio };
+  const snap = value => onDevicePixel(Math.max(0, value), ratio);
+  if (sideways) {
+    const left = snap((width - css.width - side) / 2), top = snap((height - css.height) / 2);
+    const right = Math.max(0, width - left - css.width - side);
+    return { scale, device, css, left, top, padding: `0 ${right}px 0 ${left + css.width}px` };
+  }
+  const left = snap((width - css.width) / 2), top = snap((height - css.height - underneath) / 2);
+  const bottom = Math.max(0, height - top - css.height - underneath);
+  return { scale, device, css, left, top, padding: `${top + css.height}px 0 ${bottom}px 0` };
+}
+
+// ---- How the picture is drawn at that size -------------------------------
+
+// Whole scales copy each picture pixel to scale x scale device pixels. Between
+// whole numbers the picture is first made a whole number of times larger with
+// no smoothing, then smoothly reduced to its size: edges are at most one
+// device pixel soft, and strokes are all as wide. Below one device pixel per
+// picture pixel it is only reduced smoothly (every line stays, if soft).
+function makeDrawer(screen) {
+  const context = screen.getContext("2d");
+  const enlarged = document.createElement("canvas");
+  const enlargedContext = enlarged.getContext("2d");
+  return function draw(picture, scale) {
+    if (Number.isInteger(scale) || scale < 1) {
+      context.imageSmoothingEnabled = !Number.isInteger(scale);
+      context.imageSmoothingQuality = "high";
+      context.drawImage(picture, 0, 0, screen.width, screen.height);
+      return;
+    }
+    const whole = Math.ceil(scale);
+    if (enlarged.width !== picture.width * whole) {
+      enlarged.width = picture.width * whole;
+      enlarged.height = picture.height * whole;
+    }
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(picture, 0, 0, enlarged.width, enlarged.height);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = "low";  // bilinear
+    context.drawImage(enlarged, 0, 0, screen.width, screen.height);
+  };
+}
+
+// ---- Touch: the buttons show where the device has it ----------------------
+
+function watchForTouch(onTouch) {
+  const coarse = window.matchMedia("(pointer: coarse), (any-pointer: coarse)");
+  let touch = coarse.matches;
+  coarse.addEventListener("change", () => { if (coarse.matches && !touch) { touch = true; onTouch(); } });
+  window.addEventListener("touchstart", () => { if (!touch) { touch = true; onTouch(); } }, { passive: true });
+  return () => touch;
+}
+
+// ---- The page --------------------------------------------------------------
+
 function makePage(document) {
   const canvas = document.getElementById("screen");
-  const context = canvas.getContext("2d");
-  const picture = context.createImageData(canvas.width, canvas.height);
+  const picture = document.createElement("canvas");
+  picture.width = kPictureWidth;
+  picture.height = kPictureHeight;
+  const pictureContext = picture.getContext("2d");
+  const pixels = pictureContext.createImageData(kPictureWidth, kPictureHeight);
+  const draw = makeDrawer(canvas);
   const ended = document.getElementById("ended");
   const buttons = document.getElementById("buttons");
+  const reader = makeReader(document);
+  const fullScreen = document.getElementById("full-screen");
 
   // Events wait here until the program takes them; a program waiting for
   // one is woken by the first to come.
@@ -30,22 +161,24 @@ function makePage(document) {
   }
 
   // The browser keeps its own shortcuts (reload, tabs, menus, full screen,
-  // its tools); the program still sees the key, as a PC would.
+  // its tools) and its ways of moving the focus (Tab, F6); the program still
+  // sees the key, as a PC would.
   function isBrowserShortcut(e) {
-    return e.ctrlKey || e.metaKey || e.altKey || e.key === "F5" || e.key === "F11" || e.key === "F12";
+    return e.ctrlKey || e.metaKey || e.altKey || ["F5", "F6", "F11", "F12", "Tab"].includes(e.key);
+  }
+  // Enter or Space on a focused button presses it, as on any page.
+  function pressesButton(e) {
+    return e.target instanceof HTMLButtonElement && (e.key === "Enter" || e.key === " ");
   }
 
   document.addEventListener("keydown", e => {
+    if (pressesButton(e)) return;
     // AltGr types characters; where it is reported as Ctrl and Alt, both go.
     const altGraph = e.getModifierState("AltGraph");
     const modifiers = (e.shiftKey ? kShift : 0) |
                       (e.ctrlKey && !altGraph ? kCtrl : 0) |
                       (e.altKey && !altGraph ? kAlt : 0);
     if (!altGraph && !isBrowserShortcut(e)) e.preventDefault();
-    if (!buttons.hidden) {
-      buttons.hidden = true;  // someone has a keyboard
-      fit();
-    }
     queue(keyEvent(e.key, modifiers));
   });
 
@@ -54,34 +187,44 @@ function makePage(document) {
     button.addEventListener("click", e => {
       e.stopPropagation();
       queue(keyEvent(button.dataset.key, 0));
-      canvas.focus();
     });
   }
   document.addEventListener("click", () => {
-    canvas.focus();
+    canvas.focus({ preventScroll: true });
     queue({ key: "", character: 0, modifiers: 0 });
   });
 
-  // The largest whole-number scale at which the picture and the lines
-  // around it fit the window.
-  function outerHeight(element) {
-    if (element.hidden) return 0;
-    const style = window.getComputedStyle(element);
-    return element.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
-  }
+  // The whole page full screen, and back; F11 is the browser's own.
+  fullScreen.hidden = !document.fullscreenEnabled;
+  fullScreen.addEventListener("click", e => {
+    e.stopPropagation();
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
+  document.addEventListener("fullscreenchange", () => {
+    fullScreen.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
+  });
+
+  let scale = 1;
   function fit() {
-    let around = 0;
-    for (const element of document.body.children) {
-      if (element !== canvas && element.tagName !== "SCRIPT") around += outerHeight(element);
+    const ratio = window.devicePixelRatio || 1;
+    const root = document.documentElement;
+    const place = layOut(document.body, canvas, root.clientWidth, root.clientHeight, ratio);
+    document.body.style.padding = place.padding;
+    Object.assign(canvas.style, { left: `${place.left}px`, top: `${place.top}px`,
+                                  width: `${place.css.width}px`, height: `${place.css.height}px` });
+    if (canvas.width !== place.device.width || canvas.height !== place.device.height || scale !== place.scale) {
+      canvas.width = place.device.width;
+      canvas.height = place.device.height;
+      scale = place.scale;
+      draw(picture, scale);
     }
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / canvas.width,
-                                                  (window.innerHeight - around) / canvas.height)));
-    canvas.style.width = canvas.width * scale + "px";
-    canvas.style.height = canvas.height * scale + "px";
   }
+  const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
+  buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
   fit();
-  canvas.focus();
+  canvas.focus({ preventScroll: true });
 
   return {
     nextEvent() {
@@ -90,15 +233,130 @@ function makePage(document) {
     },
     takeEvent() { return events.shift(); },
     showPicture(rgba) {
-      picture.data.set(rgba);
-      context.putImageData(picture, 0, 0);
+      pixels.data.set(rgba);
+      pictureContext.putImageData(pixels, 0, 0);
+      draw(picture, scale);
     },
-    programStarted() { ended.hidden = true; fit(); },
+    showText(text) { reader.show(text); },
+    programStarted() { ended.hidden = true; },
     programEnded(how) {
       events.length = 0;  // only a key or click from now on starts it again
       ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
       ended.hidden = false;
-      fit();
+      reader.ended(ended.textContent);
     },
   };
+}
+
+// ---- The screen read aloud ---------------------------------------------------
+// What the canvas shows, as text for screen readers, in reading order and in
+// Finnish: each run of rows as a paragraph, and a run of numbered rows ("1.
+// ...") as the answers, a list box whose selected option is the row in a
+// colour of its own (the highlight). A new screen, a new highlight and the
+// end are spoken through a polite live region.
+function makeReader(document) {
+  const region = document.getElementById("screen-text");
+  const spoken = document.getElementById("spoken");
+  let shown = { key: "", selected: -1 };
+
+  // The screen dump's form: 30 rows of text, an empty line, 30 rows of colours.
+  function blocksOf(text) {
+    const lines = text.split("\n");
+    const rows = lines.slice(0, 30), colours = lines.slice(31, 61);
+    const blocks = [];
+    let block = null;
+    rows.forEach((row, n) => {
+      const words = row.replace(/\s+/g, " ").trim();
+      if (!words) { block = null; return; }
+      const kind = /^\d\. /.test(words) ? "answers" : "text";
+      if (!block || block.kind !== kind) blocks.push(block = { kind, rows: [], colours: [] });
+      block.rows.push(words);
+      block.colours.push(colours[n][[...row].findIndex(c => c !== " ")]);
+    });
+    return blocks;
+  }
+  // The one answer in a colour the others do not have; none otherwise.
+  function highlighted(block) {
+    const count = colour => block.colours.filter(c => c === colour).length;
+    return block.rows.length > 1 ? block.colours.findIndex(c => count(c) === 1) : -1;
+  }
+
+  function say(text, lang) {
+    spoken.replaceChildren(Object.assign(document.createElement("span"), { lang, textContent: text }));
+  }
+
+  function build(blocks) {
+    region.replaceChildren();
+    let labelId = null;
+    blocks.forEach((block, n) => {
+      if (block.kind === "text") {
+        const paragraph = document.createElement("p");
+        paragraph.id = labelId = `screen-text-${n}`;
+        paragraph.textContent = block.rows.join(" ");
+        region.append(paragraph);
+        return;
+      }
+      const list = document.createElement("div");
+      list.setAttribute("role", "listbox");
+      if (labelId) list.setAttribute("aria-labelledby", labelId);
+      for (const row of block.rows) {
+        const option = document.createElement("div");
+        option.setAttribute("role", "option");
+        option.textContent = row;
+        list.append(option);
+      }
+      region.append(list);
+    });
+  }
+
+  function select(index) {
+    const options = region.querySelectorAll("[role=option]");
+    options.forEach((option, n) => option.setAttribute("aria-selected", String(n === index)));
+    return options[index]?.textContent ?? "";
+  }
+
+  return {
+    show(text) {
+      const blocks = blocksOf(text);
+      const answers = blocks.find(block => block.kind === "answers");
+      const key = JSON.stringify(blocks.map(block => block.rows));
+      const selected = answers ? highlighted(answers) : -1;
+      if (key !== shown.key) {
+        build(blocks);
+        const chosen = select(selected);
+        say(blocks.map(block => block.rows.join(" ")).join("\n") + (chosen ? `\n${chosen}` : ""), "fi");
+      } else if (selected !== shown.selected) {
+        say(select(selected), "fi");
+      }
+      shown = { key, selected };
+    },
+    ended(line) { say(line, document.documentElement.lang); },
+  };
+}
+
+// ---- Starting the program ----------------------------------------------------
+// Loads the program onto the page. Where it cannot start, the page says why
+// and what to do, in place of the keys and buttons it would have taken.
+function startQuiz(document) {
+  const location = document.defaultView.location, navigator = document.defaultView.navigator;
+  function fail(reason) {
+    for (const id of ["screen", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
+    document.body.style.padding = "";  // no room kept for the picture
+    const line = document.getElementById("failure");
+    line.textContent = reason;
+    line.hidden = false;
+  }
+  const notDownloaded = "The quiz's program could not be downloaded whole. Check the connection and " +
+                        "reload the page; if this goes on, the site lacks a file of it (quiz.js or quiz.wasm).";
+  if (typeof WebAssembly !== "object") {
+    return fail("This browser lacks WebAssembly, which the quiz runs on. Open the page in a browser that has it: any current one does.");
+  }
+  if (location.protocol === "file:") {
+    return fail("The quiz cannot start from a file opened in the browser: the browser loads its program only from " +
+                "a web server. Serve this folder with one (python3 -m http.server, for one) and open its address.");
+  }
+  if (typeof createQuiz !== "function") return fail(notDownloaded);
+  createQuiz({ page: makePage(document) }).catch(() => fail(notDownloaded));
+  // Kept for offline visits and for installing as an app; the page works without it.
+  navigator.serviceWorker?.register("sw.js").catch(() => {});
 }

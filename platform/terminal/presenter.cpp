@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform::terminal {
 
@@ -17,9 +18,6 @@ constexpr std::uint8_t kReversed = 1;
 // a cursor move costs more.
 constexpr int kLongestRewrittenGap = 4;
 
-// xterm's request to resize the window, in rows and columns.
-constexpr char kResizeRequest[] = "\x1b[8;30;80t";
-
 }  // namespace
 
 Presenter::Presenter(TerminalTraits traits, TerminalSize size)
@@ -32,7 +30,7 @@ void Presenter::mode_changed(const Display& display) {
   m_graphics = graphics;
   // Too small to show all of the graphics screen: ask for the size it needs.
   // A terminal that does not understand the request ignores it.
-  if (graphics && (m_size.columns < kGraphicsColumns || m_size.rows < kGraphicsRows)) m_pending += kResizeRequest;
+  if (graphics && (m_size.columns < kGraphicsColumns || m_size.rows < kGraphicsRows)) m_pending += m_traits.resize_request;
 }
 
 void Presenter::text_screen_cleared(const Display&) {
@@ -147,19 +145,19 @@ void Presenter::move_to(Position position, std::string& out) {
       return;
     }
   }
-  out += "\x1b[" + std::to_string(position.row) + ';' + std::to_string(position.column) + 'H';
+  out += with_parameters(m_traits.cursor_address, position.row - 1, position.column - 1);
   m_cursor = position;
 }
 
 void Presenter::set_colour(const Display& display, std::uint8_t colour, std::string& out) {
   if (m_colour == colour) return;
   const bool known = m_colour.has_value();
-  std::string parameters;
+  m_colour = colour;
   if (m_traits.depth == ColourDepth::none) {
-    parameters = colour == kReversed ? "7" : "27";
-  } else {
-    parameters = foreground_parameters(m_traits.depth, to_rgb8(display.palette()[colour]));
+    out += colour == kReversed ? m_traits.reversed : m_traits.plain;
+    return;
   }
+  std::string parameters = foreground_parameters(m_traits.depth, to_rgb8(display.palette()[colour]));
   if (!known) {
     // From a state not known: reset everything, then the canvas's black.
     std::string reset = "0";
@@ -168,8 +166,7 @@ void Presenter::set_colour(const Display& display, std::uint8_t colour, std::str
     }
     parameters = std::move(reset);
   }
-  if (!parameters.empty()) out += "\x1b[" + parameters + 'm';
-  m_colour = colour;
+  out += "\x1b[" + parameters + 'm';
 }
 
 }  // namespace platform::terminal

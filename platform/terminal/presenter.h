@@ -41,6 +41,15 @@ struct TerminalTraits {
   std::string enter_canvas;    // alternate screen on, cursor hidden
   std::string leave_canvas;    // cursor shown, alternate screen off
   std::string bell;
+  // The cursor's move: a terminfo template of the row and the column,
+  // counted from 0.
+  std::string cursor_address;
+  // Without colours: text as it is and in reverse video, each from any
+  // state. Empty: the terminal has no reverse video, nothing stands out.
+  std::string plain, reversed;
+  // The request to grow to the graphics screen's size; empty where the
+  // terminal has none.
+  std::string resize_request;
 };
 
 class Presenter final : public DisplaySink {

@@ -54,6 +54,34 @@ std::string locale_glyph(std::uint8_t byte, locale_t locale) {
   return glyph.empty() ? "?" : glyph;
 }
 
+// The ANSI forms (ECMA-48) of what the canvas sends besides the entry's own
+// strings: the colours and reverse video as SGR, and xterm's request to
+// resize the window to 30 rows of 80 columns.
+constexpr char kAnsiPlain[] = "\x1b[0m";
+constexpr char kAnsiReversed[] = "\x1b[0;7m";
+constexpr char kResizeRequest[] = "\x1b[8;30;80t";
+
+// Whether the terminal takes ANSI control sequences: its cursor moves as
+// ANSI's do, and its colours, where it has any, are SGR's. Any other terminal
+// (a VT52, an ADM-3A) would show them as text.
+bool speaks_ansi(const TerminfoEntry& entry) {
+  return with_parameters(entry.cup, 4, 9) == "\x1b[5;10H" &&
+         (entry.setaf.empty() || with_parameters(entry.setaf, 1) == "\x1b[31m");
+}
+
+// Another terminal shows no colours, and the highlight in its own reverse
+// video or standout mode, where it has one.
+void use_own_attributes(const TerminfoEntry& entry, TerminalTraits& traits) {
+  traits.depth = ColourDepth::none;
+  if (!entry.sgr0.empty() && !entry.rev.empty()) {
+    traits.plain = entry.sgr0;
+    traits.reversed = entry.sgr0 + entry.rev;
+  } else if (!entry.smso.empty() && !entry.rmso.empty()) {
+    traits.plain = entry.rmso;
+    traits.reversed = entry.smso;
+  }
+}
+
 }  // namespace
 
 ColourDepth choose_depth(int terminfo_colours, bool terminfo_direct, const char* colorterm,
@@ -99,8 +127,16 @@ TerminalProfile read_profile(int terminal_fd) {
     return profile;
   }
   profile.can_place_cursor = entry->can_place_cursor;
-  profile.traits.depth = choose_depth(entry->colours, entry->direct_colour, std::getenv("COLORTERM"),
-                                      std::getenv("NO_COLOR"));
+  profile.traits.cursor_address = entry->cup;
+  if (speaks_ansi(*entry)) {
+    profile.traits.depth = choose_depth(entry->colours, entry->direct_colour, std::getenv("COLORTERM"),
+                                        std::getenv("NO_COLOR"));
+    profile.traits.plain = kAnsiPlain;
+    profile.traits.reversed = kAnsiReversed;
+    profile.traits.resize_request = kResizeRequest;
+  } else {
+    use_own_attributes(*entry, profile.traits);
+  }
   profile.traits.clear = entry->sgr0 + entry->clear;
   profile.traits.enter_canvas = entry->smcup + entry->civis;
   // Without an alternate screen, the screen is left cleared, as it was

@@ -41,7 +41,8 @@ std::optional<TerminfoEntry> read_terminfo(int terminal_fd) {
   int result = 0;
   if (setupterm(nullptr, terminal_fd, &result) != OK) return std::nullopt;
   TerminfoEntry entry;
-  entry.can_place_cursor = !string_capability("cup").empty();
+  entry.cup = string_capability("cup");
+  entry.can_place_cursor = !entry.cup.empty();
   entry.colours = tigetnum("colors");
   entry.direct_colour = tigetflag("RGB") > 0;
   entry.sgr0 = string_capability("sgr0");
@@ -51,8 +52,18 @@ std::optional<TerminfoEntry> read_terminfo(int terminal_fd) {
   entry.civis = string_capability("civis");
   entry.cnorm = string_capability("cnorm");
   entry.bel = string_capability("bel");
+  entry.setaf = string_capability("setaf");
+  entry.rev = string_capability("rev");
+  entry.smso = string_capability("smso");
+  entry.rmso = string_capability("rmso");
   del_curterm(cur_term);
   return entry;
+}
+
+std::string with_parameters(const std::string& capability, int first, int second) {
+  if (capability.empty()) return {};
+  const char* value = tiparm(capability.c_str(), first, second);
+  return value ? value : "";
 }
 
 }  // namespace platform::terminal

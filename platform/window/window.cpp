@@ -1,7 +1,9 @@
 #include "platform/window/module.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,12 +13,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
 
+#include "platform/pixels/icon.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
@@ -26,7 +32,7 @@ namespace platform::window {
 
 namespace {
 
-constexpr char kTitle[] = "quiz";
+constexpr char kTitle[] = "Tuike Quiz";
 
 namespace signals = posix::signals;
 
@@ -34,6 +40,8 @@ namespace signals = posix::signals;
 // again, since every call would wait on the dead connection (its end too;
 // there is nothing left to give back on a desktop that is gone).
 std::atomic<bool> desktop_gone{false};
+// The window destroyed by another client while the connection lives on.
+std::atomic<bool> window_lost{false};
 
 using pixels::kHeight;
 using pixels::kWidth;
@@ -59,11 +67,12 @@ class Screen {
     if (m_window) SDL_DestroyWindow(m_window);
   }
 
-  bool open(std::string& error) {
+  bool open(const Display& display, std::string& error) {
     const int scale = scale_for_desktop();
     m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
                                 kHeight * scale, SDL_WINDOW_RESIZABLE);
     if (!m_window) return failed(error);
+    set_icon(display);
     SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (!m_renderer) return failed(error);
@@ -89,6 +98,8 @@ class Screen {
 
   void damaged() { m_damaged = true; }
 
+  SDL_Window* window() const { return m_window; }
+
   void toggle_full_screen() {
     const bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -96,6 +107,18 @@ class Screen {
   }
 
  private:
+  // The desktop's icon for the program, drawn in the display's colours. A
+  // window without it is still a window: a failure here is not one.
+  void set_icon(const Display& display) {
+    constexpr int kSize = 4 * pixels::kIconGrid;
+    auto icon = pixels::draw_icon(kSize, pixels::colours_of(display.palette()));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32, kSize * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
+  }
+
   bool failed(std::string& error) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
@@ -132,28 +155,97 @@ class Screen {
 Uint32 end_event_type = static_cast<Uint32>(-1);
 Uint32 input_event_type = static_cast<Uint32>(-1);
 
+// SDL wakes its waiting thread through a connection of its own to the
+// desktop: once the desktop is gone, no event is sent, as the waiting
+// thread wakes by itself on the dead connection.
 void push_event(Uint32 type) {
+  if (desktop_gone) return;
   SDL_Event event{};
   event.type = type;
   SDL_PushEvent(&event);
 }
 
-std::thread::id program_thread;
+// Xlib's errors, each ending the run the way every outside end does.
+namespace xlib {
 
-// Xlib calls this when the connection to the desktop is lost, and then, once
-// it returns, ends the process. Here the loss ends the run instead, as a
-// terminal's hang-up does, so that the end steps run and the files are
-// written: the exception leaves Xlib and SDL where they stood, never to be
-// called again.
-int on_desktop_lost(::Display*) {
-  const bool first = !desktop_gone.exchange(true);
-  if (first && std::this_thread::get_id() == program_thread) throw Interrupted{{EndCause::display_gone}};
+std::thread::id program_thread;
+bool window_up = false;  // only the program's thread reads and writes it
+std::atomic<unsigned long> window_id{0};
+
+// The connection lost before the window was up: the start fails.
+struct LostAtStart {};
+
+// Xlib calls this when the connection to the desktop is lost, then ends the
+// process once it returns. Where the program's thread finds the loss, inside
+// SDL, with nothing to return to, the run ends by an exception through SDL
+// and Xlib, which are not called again: the start fails, or, once the window
+// is up, the run ends as a terminal's hang-up ends it, with the files
+// written. The watcher sees the hang-up too and then stays away from SDL.
+int on_connection_lost(::Display*) {
+  desktop_gone = true;
+  if (std::this_thread::get_id() != program_thread) return 0;
+  if (!window_up) throw LostAtStart{};
+  throw Interrupted{{EndCause::display_gone}};
+}
+
+// Xlib's own handler would print the request and exit. An error about the
+// window means another client destroyed it; SDL's other requests that may
+// fail are its own concern, and it handles them.
+int on_protocol_error(::Display*, XErrorEvent* error) {
+  const unsigned long window = window_id;
+  if (window != 0 && error->resourceid == window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    window_lost = true;
+  }
   return 0;
 }
 
-void watch_the_desktop_connection() {
+// Set before SDL makes its first call to Xlib.
+void set_handlers() {
   program_thread = std::this_thread::get_id();
-  XSetIOErrorHandler(on_desktop_lost);
+  XSetIOErrorHandler(on_connection_lost);
+  XSetErrorHandler(on_protocol_error);
+}
+
+void window_is_up(::Window window) {
+  window_id = window;
+  window_up = true;
+}
+
+}  // namespace xlib
+
+// The desktop's connection: its descriptor, or -1. On X the window is
+// handed to the error handlers too; on Wayland the descriptor is asked of
+// the Wayland library that SDL has loaded.
+int desktop_connection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+  if (info.subsystem == SDL_SYSWM_X11) {
+    xlib::window_is_up(info.info.x11.window);
+    return ConnectionNumber(info.info.x11.display);
+  }
+  if (info.subsystem == SDL_SYSWM_WAYLAND) {
+    void* library = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return -1;
+    using GetFd = int (*)(void*);
+    const auto get_fd = reinterpret_cast<GetFd>(::dlsym(library, "wl_display_get_fd"));
+    const int fd = get_fd ? get_fd(info.info.wl.display) : -1;
+    ::dlclose(library);
+    return fd;
+  }
+  return -1;
+}
+
+// Whether the connection has hung up by now.
+bool has_hung_up(int connection) {
+  if (connection < 0) return false;
+  pollfd fd{connection, POLLRDHUP, 0};
+  return ::poll(&fd, 1, 0) > 0 && fd.revents != 0;
+}
+
+void end_run_if_the_desktop_went_away() {
+  if (desktop_gone || window_lost) throw Interrupted{{EndCause::display_gone}};
 }
 
 // SDL waits on the desktop's connection alone. A thread of its own watches
@@ -162,23 +254,46 @@ void watch_the_desktop_connection() {
 // window's queue, so that the wait needs no timer.
 class Watcher {
  public:
-  Watcher() {
-    if (::pipe2(m_control, O_CLOEXEC) != 0) m_control[0] = m_control[1] = -1;
+  Watcher() = default;
+  ~Watcher() {
+    if (m_thread.joinable()) {
+      m_stopping = true;
+      poke();
+      m_thread.join();
+    }
+    for (const int fd : m_control) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  // Its pipe, made before the window opens, so that a process out of
+  // descriptors is told so before anything shows.
+  bool prepare(std::string& error) {
+    if (::pipe2(m_control, O_CLOEXEC) == 0) return true;
+    m_control[0] = m_control[1] = -1;
+    error = std::string("cannot watch the window's events: ") + std::strerror(errno);
+    return false;
+  }
+
+  // Starts watching, the desktop's connection among the rest.
+  bool start(int connection, std::string& error) {
+    m_connection = connection;
     // The signals go to the program's own thread, whose calls they interrupt.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
-    m_thread = std::thread([this] { watch(); });
+    try {
+      m_thread = std::thread([this] { watch(); });
+    } catch (const std::system_error& failure) {
+      error = std::string("cannot watch the window's events: ") + failure.what();
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return m_thread.joinable();
   }
-  ~Watcher() {
-    m_stopping = true;
-    poke();
-    m_thread.join();
-    for (const int fd : m_control) ::close(fd);
-  }
-  Watcher(const Watcher&) = delete;
-  Watcher& operator=(const Watcher&) = delete;
+
+  bool running() const { return m_thread.joinable(); }
 
   // One input event once standard input has a byte or has ended.
   void watch_input() {
@@ -195,8 +310,10 @@ class Watcher {
   void watch() {
     bool told = false;  // a termination stays noted: one event is enough
     for (;;) {
-      // A negative descriptor is not watched.
-      std::array<pollfd, 3> fds = {{{m_control[0], POLLIN, 0},
+      // A negative descriptor is not watched. The connection is watched only
+      // for its hang-up: its events are SDL's to read.
+      std::array<pollfd, 4> fds = {{{m_control[0], POLLIN, 0},
+                                    {desktop_gone ? -1 : m_connection, POLLRDHUP, 0},
                                     {told ? -1 : signals::wake_fd(), POLLIN, 0},
                                     {m_input_wanted ? STDIN_FILENO : -1, POLLIN, 0}}};
       if (::poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -205,13 +322,14 @@ class Watcher {
         [[maybe_unused]] const ssize_t n = ::read(m_control[0], bytes, sizeof bytes);
         if (m_stopping) return;
       }
-      if (fds[1].revents && signals::termination() != 0) {
+      if (fds[1].revents) desktop_gone = true;
+      if (fds[2].revents && signals::termination() != 0) {
         push_event(end_event_type);
         told = true;
-      } else if (fds[1].revents) {
+      } else if (fds[2].revents) {
         signals::drain();
       }
-      if (fds[2].revents) {
+      if (fds[3].revents) {
         m_input_wanted = false;
         push_event(input_event_type);
       }
@@ -219,6 +337,7 @@ class Watcher {
   }
 
   int m_control[2] = {-1, -1};
+  int m_connection = -1;
   std::atomic<bool> m_stopping{false};
   std::atomic<bool> m_input_wanted{false};
   std::thread m_thread;
@@ -231,15 +350,19 @@ class WindowKeyboard final : public Keyboard {
  public:
   WindowKeyboard(Screen& screen, const Display& display) : m_screen(screen), m_display(display) {}
 
+  void watch_connection(int connection) { m_connection = connection; }
+
   // Closing the window ends the run, wherever the program waits.
   std::optional<PcKey> take_key() override {
     look_at_events();
+    end_run_if_the_desktop_went_away();
     if (m_close_requested) throw Interrupted{{EndCause::window_closed}};
     return m_queue.take();
   }
 
   void discard_keys() override {
     handle_waiting_events();
+    end_run_if_the_desktop_went_away();
     m_queue.clear();
   }
 
@@ -254,6 +377,7 @@ class WindowKeyboard final : public Keyboard {
         handle(event);
         handle_waiting_events();
       }
+      end_run_if_the_desktop_went_away();
       if (m_close_requested) throw Interrupted{{EndCause::window_closed}};
     }
   }
@@ -270,6 +394,7 @@ class WindowKeyboard final : public Keyboard {
     if (waiting ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)) {
       handle(event);
       handle_waiting_events();
+      end_run_if_the_desktop_went_away();
       m_screen.show(m_display);  // the window may have lost its picture
     }
   }
@@ -284,7 +409,15 @@ class WindowKeyboard final : public Keyboard {
     if (event.type == input_event_type) m_input_ready = true;
     switch (event.type) {
       case SDL_QUIT:
+        // SDL asks to quit when its Wayland connection fails, too.
+        if (has_hung_up(m_connection)) desktop_gone = true;
         m_close_requested = true;
+        break;
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+            event.syswm.msg->msg.x11.event.xdestroywindow.window == xlib::window_id) {
+          window_lost = true;
+        }
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -308,6 +441,7 @@ class WindowKeyboard final : public Keyboard {
 
   Screen& m_screen;
   const Display& m_display;
+  int m_connection = -1;
   KeyTranslator m_translator;
   KeyQueue m_queue;
   bool m_close_requested = false;
@@ -319,19 +453,19 @@ class WindowKeyboard final : public Keyboard {
 class WindowHost final : public posix::PosixHost {
  public:
   WindowHost(posix::InputIs input, posix::OutputIs output, WindowKeyboard& keyboard,
-             std::optional<Watcher>& watcher)
+             Watcher& watcher)
       : PosixHost(input, output), m_keyboard(keyboard), m_watcher(watcher) {}
 
  protected:
   void wait_for_input() override {
-    if (!m_watcher) return PosixHost::wait_for_input();
-    m_watcher->watch_input();
+    if (!m_watcher.running()) return PosixHost::wait_for_input();
+    m_watcher.watch_input();
     m_keyboard.wait_until_input_ready();
   }
 
  private:
   WindowKeyboard& m_keyboard;
-  std::optional<Watcher>& m_watcher;
+  Watcher& m_watcher;
 };
 
 // Standard input takes the place of the keyboard when data is redirected into
@@ -354,6 +488,20 @@ std::string session_name() {
   if (wayland && *wayland) return std::string("WAYLAND_DISPLAY=") + wayland;
   const char* x11 = std::getenv("DISPLAY");
   return std::string("DISPLAY=") + (x11 ? x11 : "");
+}
+
+// SDL draws a Wayland window's title bar through libdecor, whose drawing is
+// a plugin, packaged apart. Without one, libdecor says so on standard error
+// and draws nothing: then SDL is told not to use it, and the compositor
+// decorates the window where it offers to.
+bool libdecor_has_a_plugin() {
+  const char* folder = std::getenv("LIBDECOR_PLUGIN_DIR");
+  std::error_code error;
+  std::filesystem::directory_iterator entry(folder && *folder ? folder : QUIZ_LIBDECOR_PLUGIN_DIR, error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    if (entry->path().extension() == ".so") return true;
+  }
+  return false;
 }
 
 bool is_desktop_driver(const char* name) {
@@ -385,6 +533,10 @@ class WindowBackend final : public Backend {
     // Only the drivers of the session are tried: others would complain of
     // their own missing displays. SDL_VIDEODRIVER in the environment wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, is_set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    if (is_set("WAYLAND_DISPLAY") && !libdecor_has_a_plugin()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    if (!m_watcher.prepare(error)) return false;
+    end_event_type = SDL_RegisterEvents(2);
+    input_event_type = end_event_type + 1;
     // The process's own handlers end the run on a signal; SDL's would turn
     // SIGINT and SIGTERM into a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -394,6 +546,20 @@ class WindowBackend final : public Backend {
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    try {
+      return open_window(error);
+    } catch (const xlib::LostAtStart&) {
+      error = "cannot open the window on " + session_name() + ": the connection to the display was lost";
+      return false;
+    }
+  }
+
+  Machine machine() override { return {m_display, m_keyboard, m_host}; }
+  const Display& display() const override { return m_display; }
+
+ private:
+  bool open_window(std::string& error) {
+    xlib::set_handlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = "cannot open the window on " + session_name() + ": " + SDL_GetError();
       return false;
@@ -404,23 +570,21 @@ class WindowBackend final : public Backend {
       error = "cannot open the window: no X11 or Wayland display could be reached";
       return false;
     }
-    if (!m_screen.open(error)) return false;
-    end_event_type = SDL_RegisterEvents(2);
-    input_event_type = end_event_type + 1;
-    watch_the_desktop_connection();
-    m_watcher.emplace();
+    if (!m_screen.open(m_display, error)) return false;
+    const int connection = desktop_connection(m_screen.window());
+    m_keyboard.watch_connection(connection);
+    // Every event of X comes as it is, too: the window's destruction by
+    // another client is seen in no other way.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (!m_watcher.start(connection, error)) return false;
     SDL_StartTextInput();
     return true;
   }
 
-  Machine machine() override { return {m_display, m_keyboard, m_host}; }
-  const Display& display() const override { return m_display; }
-
- private:
   // Destroyed in reverse: the watcher and the window before the video
   // subsystem.
   Sdl m_sdl;
-  std::optional<Watcher> m_watcher;
+  Watcher m_watcher;
   Screen m_screen;
   Display m_display;
   WindowKeyboard m_keyboard;

@@ -27,6 +27,10 @@ TerminalTraits traits(ColourDepth depth) {
   t.enter_canvas = kEnter;
   t.leave_canvas = kLeave;
   t.bell = "\a";
+  t.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+  t.plain = "\x1b[0m";
+  t.reversed = "\x1b[0;7m";
+  t.resize_request = "\x1b[8;30;80t";
   return t;
 }
 
@@ -172,6 +176,24 @@ TEST(Presenter, WithoutColourOnlyTheHighlightIsToldApartInReverseVideo) {
   EXPECT_FALSE(screen.terminal.at(7, 10).reverse);
   screen.write(7, 10, "2. toka", 10);
   EXPECT_EQ(screen.show(), "");  // another colour looks the same without colours
+}
+
+TEST(Presenter, ATerminalThatIsNotAnsiGetsOnlyItsOwnStrings) {
+  TerminalTraits vt52 = traits(ColourDepth::none);
+  vt52.clear = "\x1bH\x1bJ";
+  vt52.enter_canvas = vt52.leave_canvas = vt52.plain = vt52.reversed = vt52.resize_request = "";
+  vt52.cursor_address = "\x1bY%p1%' '%+%c%p2%' '%+%c";
+  Display display{AdapterSetup{}};
+  Presenter presenter(std::move(vt52), {40, 11});
+  display.attach(&presenter);
+  display.set_mode12();
+  const auto first = presenter.frame(display);
+  EXPECT_TRUE(first.starts_with("\x1bH\x1bJ\x1bY  ")) << first;  // cleared, then row 1 from column 1
+  EXPECT_EQ(first.find("\x1b["), std::string::npos) << first;
+  // Row 6, column 10, each counted from 0 plus 32; a short gap is written over.
+  display.write_cell(6, 10, '1', 12);
+  display.write_cell(6, 12, 'x', 12);
+  EXPECT_EQ(presenter.frame(display), "\x1bY%)1 x");
 }
 
 TEST(Presenter, TheCanvasIsEnteredBeforeTheFirstClearAndLeftOnTheWayOut) {

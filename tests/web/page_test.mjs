@@ -1,10 +1,13 @@
-// The web page played in headless Chromium: a whole run from the intro to
-// the result and back, the end and a new start. At each stop the canvas must
-// hold exactly the picture that the native program's --screenshot writes.
+// The web page played in a headless browser (Chromium, or Firefox with
+// QUIZ_BROWSER=firefox): a whole run from the intro to the result and back,
+// the end and a new start. At each stop the canvas must hold exactly the
+// picture that the native program's --screenshot writes. Then the page in a
+// table of screens, from a phone to a full-screen desktop.
 //
 //   QUIZ_SITE=build/web/site QUIZ_NATIVE=build/default/main/quiz node --test tests/web/page_test.mjs
 //
-// QUIZ_WEB_SCREENSHOT=FILE.png also saves a picture of the page on a question.
+// QUIZ_WEB_SCREENSHOTS=FOLDER also saves a picture of the page on a desktop
+// and on a phone there.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
@@ -16,7 +19,8 @@ import puppeteer from "puppeteer-core";
 
 const site = process.env.QUIZ_SITE;
 const native = process.env.QUIZ_NATIVE;
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+const browserName = process.env.QUIZ_BROWSER || "chromium";
+const inChromium = browserName === "chromium";
 const scratch = mkdtempSync(join(tmpdir(), "quiz-page-"));
 
 // ---- The native program's pictures -----------------------------------------
@@ -80,7 +84,7 @@ function nativePicture(keys) {
 
 // ---- The page --------------------------------------------------------------
 
-let server, browser, page;
+let server, address, browser, page;
 const problems = [];  // console errors and failed loads on the page
 
 function serve(directory) {
@@ -93,6 +97,33 @@ function serve(directory) {
       if (port) resolve(`http://127.0.0.1:${port[1]}/`);
     });
   });
+}
+
+function launch() {
+  const userDataDir = join(scratch, "profile");
+  if (!inChromium) {
+    return puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
+                              headless: true, userDataDir });
+  }
+  const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync"];
+  if (process.getuid?.() === 0) flags.push("--no-sandbox");  // Chromium will not start as root otherwise
+  return puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
+}
+
+// A page of the site on a screen: CSS pixels, device pixels per CSS pixel,
+// and whether it has touch. Its errors go to `problems`.
+async function openPage({ width, height, ratio = 1, touch = false }) {
+  const opened = await browser.newPage();
+  await opened.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch && inChromium, isMobile: touch && inChromium });
+  opened.on("console", message => { if (message.type() === "error") problems.push(message.text()); });
+  opened.on("pageerror", error => problems.push(error.message));
+  opened.on("requestfailed", request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
+  opened.on("response", response => { if (response.status() >= 400) problems.push(`${response.url()}: ${response.status()}`); });
+  await opened.goto(address);
+  // Firefox here has no touch to emulate: a touch event tells the page.
+  if (touch && !inChromium) await opened.evaluate(() => window.dispatchEvent(new Event("touchstart")));
+  return opened;
 }
 
 async function canvasPixels() {
@@ -116,6 +147,14 @@ function firstDifference(actual, expected) {
   return "none";
 }
 
+async function retry(attempt, tries = 200) {
+  for (; tries > 0; --tries) {
+    if (await attempt()) return true;
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
+  return false;
+}
+
 // Waits until the canvas shows the native picture, pixel for pixel; the
 // program takes the keys in its own time.
 async function expectPicture(keys, what) {
@@ -123,11 +162,7 @@ async function expectPicture(keys, what) {
   assert.equal(expected.width, 640);
   assert.equal(expected.height, 480);
   let actual;
-  for (let tries = 0; tries < 200; ++tries) {
-    actual = await canvasPixels();
-    if (actual.equals(expected.rgba)) return;
-    await new Promise(resolve => setTimeout(resolve, 50));
-  }
+  if (await retry(async () => (actual = await canvasPixels()).equals(expected.rgba))) return;
   assert.fail(`the canvas is not the native picture ${what}: ${firstDifference(actual, expected.rgba)}`);
 }
 
@@ -135,22 +170,23 @@ async function press(...keys) {
   for (const key of keys) await page.keyboard.press(key);
 }
 
+async function chord(modifier, key) {
+  await page.keyboard.down(modifier);
+  await press(key);
+  await page.keyboard.up(modifier);
+}
+
 const isShown = selector => page.$eval(selector, element => !element.hidden);
+// Where the canvas and the page's lines are.
+const places = on => on.evaluate(() => [...document.body.children].map(element =>
+  `${element.id || element.tagName}: ${JSON.stringify(element.getBoundingClientRect())}`));
 
 before(async () => {
   assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
-  const address = await serve(site);
-  const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) flags.push("--no-sandbox");  // Chromium will not start as root otherwise
-  browser = await puppeteer.launch({ executablePath: chromium, args: flags, userDataDir: join(scratch, "profile") });
-  page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 640 });
-  page.on("console", message => { if (message.type() === "error") problems.push(message.text()); });
-  page.on("pageerror", error => problems.push(error.message));
-  page.on("requestfailed", request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
-  page.on("response", response => { if (response.status() >= 400) problems.push(`${response.url()}: ${response.status()}`); });
-  await page.goto(address);
+  address = await serve(site);
+  browser = await launch();
+  // A whole scale of 1 here: the test reads the picture from the canvas.
+  page = await openPage({ width: 1000, height: 520 });
 });
 
 after(async () => {
@@ -159,70 +195,101 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// Each question: the keys typed on the page, and the digit they come to.
+// Each question: the keys typed on the page, the digit they come to, and the
+// key that confirms it (Enter, or Ctrl+M as on a PC).
 const answers = [
   { keys: ["3", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp", "x", "F1", "7"], digit: "5" },  // 3 4 5 1 5
   { keys: ["ArrowUp"], digit: "5" },                       // from 1 up to 5
-  { keys: ["2"], digit: "2" },
+  { keys: ["2"], digit: "2", confirm: ["Control", "m"] },
   { keys: ["ArrowDown", "ArrowDown"], digit: "3" },
   { keys: ["4", "ArrowDown", "ArrowDown"], digit: "1" },   // 5, then round to 1
   { keys: ["1", "Shift", "Home"], digit: "1" },
   { keys: ["5", "ArrowUp"], digit: "4" },
   { keys: [], digit: "1" },
-  { keys: ["3", "Tab", "b"], digit: "3" },
+  { keys: ["3", "Insert", "b"], digit: "3" },
   { keys: ["ArrowUp", "ArrowUp"], digit: "4" },
 ];
 const nativeRun = " " + answers.map(answer => answer.digit + "\r").join("");
 
-test("the page plays a whole run, ends, and starts again", { timeout: 180_000 }, async t => {
-  assert.equal(await page.title(), "quiz");
-  assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
-  assert.equal(await page.$eval("canvas", c => getComputedStyle(c).imageRendering), "pixelated");
-  await expectPicture("", "of the intro");
+async function answer({ keys, confirm }) {
+  await press(...keys);
+  await chord("Alt", "m");  // a key of its own, which the questions ignore
+  if (confirm) await chord(...confirm);
+  else await press("Enter");
+}
 
-  // A touch button sends its key; the first key typed hides the buttons.
-  assert.ok(await isShown("#buttons"));
-  await page.click('#buttons button[data-key="Enter"]');
-  await press(...answers[0].keys);
-  assert.ok(!(await isShown("#buttons")), "the touch buttons are hidden once a key is typed");
-  await expectPicture(" " + answers[0].digit, "of the first question, answer 5 highlighted");
-
-  // Idle on a question: the program waits for a key without running.
-  const before = await page.metrics();
-  await new Promise(resolve => setTimeout(resolve, 5000));
-  const after = await page.metrics();
-  const busy = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
-  t.diagnostic(`idle main thread: ${(busy * 100).toFixed(3)} % over 5 s`);
-  assert.ok(busy < 0.01, `idle main thread busy ${(busy * 100).toFixed(2)} %`);
-  if (process.env.QUIZ_WEB_SCREENSHOT) await page.screenshot({ path: process.env.QUIZ_WEB_SCREENSHOT });
-
-  // The browser keeps its own keys; the program's keys are the page's alone.
+// What the browser does with a key: whether the page kept it from the browser.
+async function keysPrevented(...keys) {
   await page.evaluate(() => {
     window.keysPrevented = {};
-    window.addEventListener("keydown", e => { window.keysPrevented[e.key] = e.defaultPrevented; });
+    window.addEventListener("keydown", e => { window.keysPrevented[e.key] = e.defaultPrevented; }, { once: false });
   });
-  await press("ArrowLeft", "F12");
-  const prevented = await page.evaluate(() => window.keysPrevented);
-  assert.deepEqual(prevented, { ArrowLeft: true, F12: false });
+  await press(...keys);
+  return page.evaluate(() => window.keysPrevented);
+}
 
-  for (const [n, answer] of answers.entries()) await press(...(n ? answer.keys : []), "Enter");
+const focused = () => page.evaluate(() => {
+  const element = document.activeElement, style = getComputedStyle(element);
+  return { id: element.id || element.textContent, ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
+});
+
+test(`the page plays a whole run, ends, and starts again (${browserName})`, { timeout: 180_000 }, async t => {
+  assert.equal(await page.title(), "Tuike Quiz");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
+  await expectPicture("", "of the intro");
+  const place = await places(page);
+
+  await press("Enter", ...answers[0].keys);
+  await expectPicture(" " + answers[0].digit, "of the first question, answer 5 highlighted");
+
+  // Idle on a question: the program waits for a key without running (the
+  // main thread's busy time is Chromium's to tell).
+  if (inChromium) {
+    const before = await page.metrics();
+    await new Promise(resolve => setTimeout(resolve, 5000));
+    const after = await page.metrics();
+    const busy = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+    t.diagnostic(`idle main thread: ${(busy * 100).toFixed(3)} % over 5 s`);
+    assert.ok(busy < 0.01, `idle main thread busy ${(busy * 100).toFixed(2)} %`);
+  }
+
+  // The browser keeps its own keys, and moves the focus as on any page, with
+  // a ring where it is; the program's keys are the page's alone.
+  await press("Tab");
+  assert.deepEqual(await focused(), { id: "full-screen", ring: true }, "Tab goes on to the next control");
+  await chord("Shift", "Tab");
+  assert.deepEqual(await focused(), { id: "screen", ring: true }, "Shift+Tab comes back to the canvas");
+  assert.deepEqual(await keysPrevented("ArrowLeft", "F5", "F6", "F12"),
+                   { ArrowLeft: true, F5: false, F6: false, F12: false });
+  await page.bringToFront();  // F6 may have taken the focus to the browser's own bar
+
+  // The button takes the page to full screen and back (headless Firefox has
+  // no full screen to go to).
+  for (const full of inChromium ? [true, false] : []) {
+    await page.click("#full-screen");
+    await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
+  }
+  await page.focus("#screen");
+  await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
+
+  for (const [n, next] of answers.entries()) await answer(n ? next : { keys: [] });
   await expectPicture(nativeRun, "of the result");
 
   // Alt+Q and Ctrl+B are keys of their own, which the result ignores; Q starts again.
-  for (const [modifier, key] of [["Alt", "q"], ["Control", "b"]]) {
-    await page.keyboard.down(modifier);
-    await press(key);
-    await page.keyboard.up(modifier);
-  }
+  await chord("Alt", "q");
+  await chord("Control", "b");
   await press("q");
   await expectPicture(nativeRun + "q", "of the intro again after Q");
 
-  // Esc ends the program: the last screen stays and the page says so.
-  await press(" ", "Escape");
+  // Ctrl+[ is Esc: it ends the program, the last screen stays and the page
+  // says so, with nothing moved.
+  await press(" ");
+  await chord("Control", "[");
   await expectPicture(nativeRun + "q \x1b", "of the question that Esc left");
   assert.ok(await isShown("#ended"), "the page says that the program has ended");
   assert.equal(await page.$eval("#ended", element => element.textContent),
                "The program has ended. Press a key or click to start it again.");
+  assert.deepEqual(await places(page), place, "the canvas and the lines stay where they were");
 
   // A click starts it again, afresh: an unanswered run scores from 0.
   await page.mouse.click(5, 5);
@@ -235,3 +302,155 @@ test("the page plays a whole run, ends, and starts again", { timeout: 180_000 },
 
   assert.deepEqual(problems, [], "no errors on the page");
 });
+
+// ---- The page on every screen ---------------------------------------------
+
+// A screenshot of the page, in device pixels.
+async function screenshot(on) {
+  return decodePng(Buffer.from(await on.screenshot({ type: "png" })));
+}
+
+// Whether the screenshot shows the native picture at a whole scale with its
+// top left corner at (left, top): every device pixel as the picture's.
+function showsAtScale(shot, picture, scale, left, top) {
+  for (let y = 0; y < picture.height * scale; ++y) {
+    for (let x = 0; x < picture.width * scale; ++x) {
+      const at = ((top + y) * shot.width + left + x) * 4;
+      const from = (Math.floor(y / scale) * picture.width + Math.floor(x / scale)) * 4;
+      if (shot.rgba.compare(picture.rgba, from, from + 3, at, at + 3) !== 0) {
+        return `device pixel x ${left + x}, y ${top + y}: ${[...shot.rgba.subarray(at, at + 3)]} instead of ${[...picture.rgba.subarray(from, from + 3)]}`;
+      }
+    }
+  }
+  return null;
+}
+
+// The share of the screenshot's colour values that are more than a quarter
+// of their range from the native picture seen at a scale between whole
+// numbers as an ideal reduction would show it (each device pixel the mean of
+// the picture over its area). Edges at most one device pixel soft stay
+// close to it; a plain blur spreads each edge over several device pixels,
+// and strokes of uneven width put whole pixels where the mean is half of each.
+function farFromIdeal(shot, picture, { left, top, width, height }) {
+  const spans = (count, pixels) => Array.from({ length: count }, (_, n) => {
+    const from = n * pixels / count, to = (n + 1) * pixels / count, parts = [];
+    for (let p = Math.floor(from); p < to; ++p) parts.push([p, (Math.min(to, p + 1) - Math.max(from, p)) * count / pixels]);
+    return parts;
+  });
+  const columns = spans(width, picture.width), rows = spans(height, picture.height);
+  let far = 0;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = ((top + y) * shot.width + left + x) * 4;
+      for (let k = 0; k < 3; ++k) {
+        let mean = 0;
+        for (const [py, wy] of rows[y]) for (const [px, wx] of columns[x]) mean += wy * wx * picture.rgba[(py * picture.width + px) * 4 + k];
+        if (Math.abs(mean - shot.rgba[at + k]) > 64) far += 1;
+      }
+    }
+  }
+  return far / (width * height * 3);
+}
+
+// Whether the screenshot shows the picture as it should be at the canvas's
+// place: at a whole scale exactly, between whole numbers sharp; null if so.
+function pictureProblem(shot, picture, place, scale) {
+  if (scale) return showsAtScale(shot, picture, scale, place.left, place.top);
+  const far = farFromIdeal(shot, picture, place);
+  return far <= 1 / 5000 ? null : `${(far * 100).toFixed(3)} % of the colour values are far from the ideal reduction`;
+}
+
+// The screens: `scale` where the space gives a whole number of device pixels
+// per picture pixel. Touch screens are tapped: the keys are the page's buttons.
+const screens = [
+  { name: "laptop window", width: 1280, height: 657 },
+  { name: "1080p browser maximised", width: 1920, height: 937 },
+  { name: "short window", width: 700, height: 357 },
+  { name: "1080p full screen", width: 1920, height: 1080, scale: 2 },
+  { name: "laptop at 125 %", width: 1280, height: 657, ratio: 1.25 },
+  { name: "1080p full screen at 125 %", width: 1536, height: 864, ratio: 1.25, scale: 2 },
+  { name: "laptop at 150 %", width: 1280, height: 657, ratio: 1.5, scale: 2 },
+  { name: "laptop at 200 %", width: 1280, height: 657, ratio: 2 },
+  { name: "phone", width: 390, height: 844, ratio: 3, touch: true, shot: "phone" },
+  { name: "phone on its side", width: 844, height: 390, ratio: 3, touch: true },
+  { name: "small phone", width: 360, height: 740, ratio: 2, touch: true, scale: 1 },
+  { name: "tablet", width: 820, height: 1180, ratio: 2, touch: true },
+];
+
+// Where the page is on the screen: the canvas, the buttons shown, the scroll.
+const pageGeometry = on => on.evaluate(() => {
+  const box = element => { const r = element.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+  const root = document.documentElement;
+  return {
+    canvas: box(document.getElementById("screen")),
+    buttons: [...document.querySelectorAll("button")].filter(b => b.offsetParent !== null).map(b => ({ key: b.dataset.key, ...box(b) })),
+    touchButtons: !document.getElementById("buttons").hidden,
+    scroll: { x: window.scrollX, y: window.scrollY, width: root.scrollWidth, height: root.scrollHeight,
+              clientWidth: root.clientWidth, clientHeight: root.clientHeight },
+  };
+});
+
+function checkGeometry(geometry, { width, height, touch = false }, when) {
+  const { canvas, buttons, scroll } = geometry;
+  assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= width && canvas.bottom <= height,
+            `the whole picture is on the screen ${when}: ${JSON.stringify(canvas)}`);
+  const space = Math.min(width, height * 4 / 3);
+  assert.ok(canvas.width >= 0.85 * space, `the picture, ${canvas.width} wide, fills its 4:3 space of ${space} ${when}`);
+  assert.deepEqual([scroll.x, scroll.y], [0, 0], `the page has not scrolled ${when}`);
+  assert.ok(scroll.width <= scroll.clientWidth && scroll.height <= scroll.clientHeight,
+            `nothing is outside the screen ${when}: ${JSON.stringify(scroll)}`);
+  assert.equal(geometry.touchButtons, touch, "the touch buttons show where there is touch");
+  for (const button of buttons) {
+    assert.ok(button.width >= 44 && button.height >= 44, `a button of at least 44 × 44: ${JSON.stringify(button)}`);
+    assert.ok(button.left >= 0 && button.top >= 0 && button.right <= width && button.bottom <= height,
+              `the button is on the screen: ${JSON.stringify(button)}`);
+  }
+}
+
+async function tap(on, key) {
+  const button = await on.$(`#buttons button[data-key="${key}"]`);
+  if (inChromium) await button.tap();
+  else await button.click();
+}
+
+for (const screen of screens) {
+  const { name, width, height, ratio = 1, touch = false, scale } = screen;
+  test(`the page on a ${name}: ${width} × ${height}, ratio ${ratio}${touch ? ", touch" : ""} (${browserName})`,
+       { timeout: 60_000 }, async () => {
+    const shown = await openPage(screen);
+    try {
+      checkGeometry(await pageGeometry(shown), screen, "at the start");
+      let keys = "";
+      if (touch) {
+        await tap(shown, "Enter");
+        await tap(shown, "3");
+        await shown.keyboard.press("ArrowDown");  // a keyboard as well: the buttons stay
+        keys = " 4";
+        checkGeometry(await pageGeometry(shown), screen, "after taps and a key");
+      }
+      // Read back in device pixels from a screenshot of the page. Below one
+      // device pixel per picture pixel the picture is only reduced smoothly.
+      const { canvas } = await pageGeometry(shown);
+      const place = { left: Math.round(canvas.left * ratio), top: Math.round(canvas.top * ratio),
+                      width: Math.round(canvas.width * ratio), height: Math.round(canvas.height * ratio) };
+      if (scale) assert.equal(place.width, 640 * scale, `a whole scale of ${scale}`);
+      if (place.width >= 640) {
+        const picture = nativePicture(keys);
+        let problem;
+        const shows = await retry(async () => {
+          const shot = await screenshot(shown);
+          assert.ok(Math.abs(shot.width - width * ratio) < 1 && Math.abs(shot.height - height * ratio) < 1,
+                    `a screenshot in device pixels: ${shot.width} × ${shot.height}`);
+          return (problem = pictureProblem(shot, picture, place, scale)) === null;
+        }, 20);
+        assert.ok(shows, `the picture on the screen: ${problem}`);
+      }
+      if (screen.shot && process.env.QUIZ_WEB_SCREENSHOTS) {
+        await shown.screenshot({ path: join(process.env.QUIZ_WEB_SCREENSHOTS, `web-${screen.shot}.png`) });
+      }
+    } finally {
+      await shown.close();
+    }
+    assert.deepEqual(problems, [], "no errors on the page");
+  });
+}
