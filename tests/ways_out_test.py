@@ -550,7 +550,6 @@ class Terminal:
         if is_alive(run.pid):
             os.killpg(run.pid, signal.SIGKILL)
         run.pane.close()
-        shutil.rmtree(run.pane.dir, ignore_errors=True)
 
 
 def is_alive(pid):
