@@ -60,7 +60,9 @@ STALLED_THEN_SIGSEGV = "output stalled, then SIGSEGV"
 STALLED = {STALLED_THEN_SIGTERM: signal.SIGTERM, STALLED_THEN_SIGSEGV: signal.SIGSEGV}
 STOPPED_TWICE = "stopped and continued twice, then Esc"
 # Started as `quiz &` from a shell: stopped as it takes the terminal over
-# (SIGTTOU), then `kill %1`, which continues the job too.
+# (SIGTTOU), then `kill %1`, which continues the job too. The terminal lets
+# no job in the background write to it (`stty tostop`), and the program has
+# something to write.
 IN_BACKGROUND_THEN_SIGTERM = "started in the background, then SIGTERM"
 IDLE_THEN_ESC = "idle, then Esc"
 IO_ERROR = "read error"
@@ -117,7 +119,8 @@ WAYS_OUT = [
         stdin="file", files=6),
     Way("too few files for terminfo", "", None, "exit 2", None, "cannot use the terminal: Too many open files",
         stdin="file", files=7),
-    Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", INTRO),
+    Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", BLANK,
+        env={"NO87": NO87}),
 ]
 
 
@@ -456,7 +459,7 @@ class Terminal:
         if run.way.stdout == "closed pipe":
             options += ["--stdout-closed-pipe"]
         if run.way.end == IN_BACKGROUND_THEN_SIGTERM:
-            options += ["--background"]
+            options += ["--background", "--tostop"]
         env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
         run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
         run.pid = run.pane.pid
