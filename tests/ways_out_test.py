@@ -110,15 +110,15 @@ WAYS_OUT = [
     Way("idle on a question screen", "x", IDLE_THEN_ESC, "exit 0", QUESTION_1),
     Way("stopped and continued twice", "x", STOPPED_TWICE, "exit 0", QUESTION_1),
     # Too few file descriptors for what the program sets up: it says so
-    # before it takes anything over (with the three standard streams open,
-    # the signals' pipe takes two, the dump one, the terminal one, and its
-    # terminfo entry one more while it is read).
+    # before it takes anything over. With the three standard streams open,
+    # the signals' pipe takes two, the terminal one, and its terminfo entry
+    # one more while it is read (no dump is asked for on the terminal).
     Way("too few files for the signals", "", None, "exit 2", None, "cannot watch for signals: Too many open files",
         stdin="file", files=4),
     Way("too few files for the terminal", "", None, "exit 2", None, "cannot open the terminal: Too many open files",
-        stdin="file", files=6),
+        stdin="file", files=5),
     Way("too few files for terminfo", "", None, "exit 2", None, "cannot use the terminal: Too many open files",
-        stdin="file", files=7),
+        stdin="file", files=6),
     Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", BLANK,
         env={"NO87": NO87}),
 ]
@@ -447,7 +447,7 @@ class Terminal:
         args = ["--screen-dump", run.dump]
         if run.way.files:
             terminal_test.QUIZ = shutil.which("prlimit")
-            args = ["--nofile=%d" % run.way.files, "--", self.quiz] + args
+            args = ["--nofile=%d" % run.way.files, "--", self.quiz]
         options = ["--stderr", run.stderr_path]
         stdin = None
         if run.way.stdin == "non-blocking pipe":
@@ -461,6 +461,9 @@ class Terminal:
         if run.way.end == IN_BACKGROUND_THEN_SIGTERM:
             options += ["--background", "--tostop"]
         env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
+        if run.way.files:
+            # A sanitizer's leak check at the end needs a descriptor of its own.
+            env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
