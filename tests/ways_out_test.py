@@ -295,6 +295,10 @@ class Headless:
             if run.way.stdout == "non-blocking pipe":
                 os.set_blocking(stdout, False)
         def in_child():
+            # A group of its own, whose parent (this test) is in another group
+            # of the same session: never an orphaned group, in which the
+            # kernel would drop the stop signals the rows send.
+            os.setpgid(0, 0)
             if run.way.stdin == "closed":
                 os.close(0)
             if run.way.files:
