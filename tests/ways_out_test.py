@@ -60,7 +60,9 @@ STALLED_THEN_SIGSEGV = "output stalled, then SIGSEGV"
 STALLED = {STALLED_THEN_SIGTERM: signal.SIGTERM, STALLED_THEN_SIGSEGV: signal.SIGSEGV}
 STOPPED_TWICE = "stopped and continued twice, then Esc"
 # Started as `quiz &` from a shell: stopped as it takes the terminal over
-# (SIGTTOU), then `kill %1`, which continues the job too.
+# (SIGTTOU), then `kill %1`, which continues the job too. The terminal lets
+# no job in the background write to it (`stty tostop`), and the program has
+# something to write.
 IN_BACKGROUND_THEN_SIGTERM = "started in the background, then SIGTERM"
 IDLE_THEN_ESC = "idle, then Esc"
 IO_ERROR = "read error"
@@ -108,16 +110,17 @@ WAYS_OUT = [
     Way("idle on a question screen", "x", IDLE_THEN_ESC, "exit 0", QUESTION_1),
     Way("stopped and continued twice", "x", STOPPED_TWICE, "exit 0", QUESTION_1),
     # Too few file descriptors for what the program sets up: it says so
-    # before it takes anything over (with the three standard streams open,
-    # the signals' pipe takes two, the dump one, the terminal one, and its
-    # terminfo entry one more while it is read).
+    # before it takes anything over. With the three standard streams open,
+    # the signals' pipe takes two, the terminal one, and its terminfo entry
+    # one more while it is read (no dump is asked for on the terminal).
     Way("too few files for the signals", "", None, "exit 2", None, "cannot watch for signals: Too many open files",
-        files=4),
+        stdin="file", files=4),
     Way("too few files for the terminal", "", None, "exit 2", None, "cannot open the terminal: Too many open files",
-        files=6),
+        stdin="file", files=5),
     Way("too few files for terminfo", "", None, "exit 2", None, "cannot use the terminal: Too many open files",
-        files=7),
-    Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", INTRO),
+        stdin="file", files=6),
+    Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", BLANK,
+        env={"NO87": NO87}),
 ]
 
 
@@ -292,6 +295,10 @@ class Headless:
             if run.way.stdout == "non-blocking pipe":
                 os.set_blocking(stdout, False)
         def in_child():
+            # A group of its own, whose parent (this test) is in another group
+            # of the same session: never an orphaned group, in which the
+            # kernel would drop the stop signals the rows send.
+            os.setpgid(0, 0)
             if run.way.stdin == "closed":
                 os.close(0)
             if run.way.files:
@@ -390,7 +397,7 @@ class Window(Headless):
         super().start(run)
         # The window is looked for where it is typed into or acted on.
         acted_on = run.way.stdin is None or run.way.end in (WINDOW_CLOSED, CONNECTION_CUT)
-        if acted_on and run.way.stdout != "unread pipe" and run.way.files is None:
+        if acted_on and run.way.stdout != "unread pipe":
             self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tuike Quiz$"],
                                          capture_output=True, text=True, timeout=WAIT,
                                          env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
@@ -444,7 +451,7 @@ class Terminal:
         args = ["--screen-dump", run.dump]
         if run.way.files:
             terminal_test.QUIZ = shutil.which("prlimit")
-            args = ["--nofile=%d" % run.way.files, "--", self.quiz] + args
+            args = ["--nofile=%d" % run.way.files, "--", self.quiz]
         options = ["--stderr", run.stderr_path]
         stdin = None
         if run.way.stdin == "non-blocking pipe":
@@ -456,14 +463,16 @@ class Terminal:
         if run.way.stdout == "closed pipe":
             options += ["--stdout-closed-pipe"]
         if run.way.end == IN_BACKGROUND_THEN_SIGTERM:
-            options += ["--background"]
+            options += ["--background", "--tostop"]
         env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
+        if run.way.files:
+            # A sanitizer's leak check at the end needs a descriptor of its own.
+            env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
             run.open_writer()
-        if (run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM
-                and run.way.files is None):
+        if run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM:
             run.pane.wait_for_text(INTRO)
 
     def type_keys(self, run, keys):
@@ -551,7 +560,6 @@ class Terminal:
         if is_alive(run.pid):
             os.killpg(run.pid, signal.SIGKILL)
         run.pane.close()
-        shutil.rmtree(run.pane.dir, ignore_errors=True)
 
 
 def is_alive(pid):

@@ -119,28 +119,25 @@ void Session::service() {
     notices.resumed = true;
     notices.resized = true;  // the terminal may have changed size meanwhile
   }
-  end_run_if_terminated();
-  if (notices.resumed) {
-    resume();
-    // Continued in the background, the process stops again as it takes the
-    // terminal over; a termination is what may have continued it then.
-    end_run_if_terminated();
+  if (const int signal = signals::termination()) {
+    // SIGHUP also comes when the terminal is gone: then nothing more may be
+    // written to it.
+    pollfd terminal{m_fd, 0, 0};
+    if (signal == SIGHUP && ::poll(&terminal, 1, 0) == 1 && (terminal.revents & kGoneEvents)) {
+      end_as_gone();
+    }
+    throw Interrupted{ended_by_signal(signal)};
   }
+  if (notices.resumed) resume();
   if (notices.resized) update_size();
   present();
 }
 
-void Session::end_run_if_terminated() {
-  const int signal = signals::termination();
-  if (signal == 0) return;
-  // SIGHUP also comes when the terminal is gone: then nothing more may be
-  // written to it.
-  pollfd terminal{m_fd, 0, 0};
-  if (signal == SIGHUP && ::poll(&terminal, 1, 0) == 1 && (terminal.revents & kGoneEvents)) end_as_gone();
-  throw Interrupted{ended_by_signal(signal)};
-}
-
 void Session::present() {
+  // Once the run is ended from outside, nothing more is drawn: in the
+  // background the write could stop the process again, with nothing left to
+  // continue it.
+  if (signals::termination() != 0) return;
   const std::string frame = m_presenter.frame(m_display);
   m_canvas_shown = m_presenter.on_canvas();
   if (frame.empty()) return;

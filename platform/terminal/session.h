@@ -58,8 +58,6 @@ class Session {
 
  private:
   [[noreturn]] void end_as_gone();
-  // Ends the run (Interrupted) when a termination signal has come.
-  void end_run_if_terminated();
   void enter_raw_mode();
   // How a write went: a terminal that does not read holds it only until a
   // termination comes, or, while giving the terminal back, for a short while.

@@ -34,7 +34,6 @@ test("where the program cannot start, the page says why and promises no keys", {
 
 test("a line says the page is loading until the first picture", { timeout: 60_000 }, () => withSession({}, async session => {
   const { page } = session;
-  assert.match(readFileSync(join(session.folder, "index.html"), "utf8"), /<noscript>[^<]*<p>[^<]+<\/p>/, "a line for a browser without JavaScript");
   // The program's download held back: the loading line shows meanwhile.
   await page.setRequestInterception(true);
   let release;
@@ -81,4 +80,13 @@ test("after one visit the page can be installed, is updated on the next, and pla
   assert.equal(await page.title(), "Tuike Quiz, updated", "the files of the last visit");
   for (const key of [" ", ...Array(10).fill("Enter")]) await page.keyboard.press(key);
   await eventually(() => pageText(page), nativeText(session, " " + "\r".repeat(10)).join(" "), "the result offline");
+}));
+
+test("without JavaScript a line says that the page needs it, and none says it is loading", { skip: isFirefox && "Chromium's switch for scripts", timeout: 60_000 }, () => withSession({}, async session => {
+  const { page } = session;
+  await page.setJavaScriptEnabled(false);
+  await page.goto(session.address);
+  const lines = await page.evaluate(() => document.body.innerText.split("\n").map(line => line.trim()).filter(Boolean));
+  assert.ok(lines.includes("The quiz needs JavaScript: allow it for this page."), lines.join(" | "));
+  assert.ok(!lines.some(line => line.startsWith("Loading")), lines.join(" | "));
 }));

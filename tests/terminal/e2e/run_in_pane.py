@@ -2,7 +2,7 @@
 """Runs one command in a terminal pane and records how it left the terminal.
 
 usage: run_in_pane.py OUTDIR [--stdin FILE | --stdin-nonblocking FIFO | --stdin-closed] [--stdout FILE |
-                      --stdout-closed-pipe] [--stderr FILE] [--nohup] [--background] -- COMMAND...
+                      --stdout-closed-pipe] [--stderr FILE] [--nohup] [--background [--tostop]] -- COMMAND...
 
 Writes to OUTDIR: wrapper (its own pid), stty_before, pid, stty_stopped (each
 time the command stops), stty_after, and last status ("exit N" or "signal N").
@@ -14,6 +14,7 @@ import os
 import signal
 import subprocess
 import sys
+import termios
 
 
 def stty():
@@ -53,7 +54,7 @@ def main():
     out = sys.argv[1]
     rest = sys.argv[2:]
     stdin = stdout = stderr = None
-    nohup = background = False
+    nohup = background = tostop = False
     while rest[0] != "--":
         option = rest.pop(0)
         if option in ("--stdin", "--stdin-nonblocking"):
@@ -75,6 +76,8 @@ def main():
             nohup = True
         elif option == "--background":
             background = True
+        elif option == "--tostop":
+            tostop = True  # a job in the background may not write to the terminal
         else:
             sys.exit("run_in_pane.py: unknown option " + option)
     command = rest[1:]  # after "--"
@@ -82,6 +85,11 @@ def main():
     hung_up = []
     signal.signal(signal.SIGHUP, lambda *_: hung_up.append(True))
     write(os.path.join(out, "wrapper"), str(os.getpid()))
+    if tostop:
+        with open("/dev/tty", "rb") as tty:
+            modes = termios.tcgetattr(tty)
+            modes[3] |= termios.TOSTOP
+            termios.tcsetattr(tty, termios.TCSANOW, modes)
     write(os.path.join(out, "stty_before"), stty())
     close_stdin = stdin == "closed"
     child = subprocess.Popen(command, stdin=None if close_stdin else stdin, stdout=stdout, stderr=stderr,
