@@ -58,3 +58,17 @@ function(quiz_link_cxx_runtime target)
     target_link_options(${target} PRIVATE -static-libstdc++)
   endif()
 endfunction()
+
+# A module the program loads when it needs it (NAME.so beside the program in
+# the build tree): what it links stays its own, its own copy of the C++
+# runtime included, and what it takes from the program comes from the
+# program's exports.
+function(quiz_add_module target name)
+  add_library(${target} MODULE ${ARGN})
+  quiz_set_options(${target})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/main)
+  quiz_link_cxx_runtime(${target})
+  target_link_options(${target} PRIVATE "LINKER:--exclude-libs,ALL")
+endfunction()

@@ -103,6 +103,7 @@ struct StartState {
   bool input_is_console = true;
   bool output_is_console = true;
 };
+// The run's own: only while a start lasts.
 const StartState& start_state();
 
 }  // namespace console

@@ -13,11 +13,13 @@
 //   new file keeps the old one's owner, group and permission bits (never
 //   set-user-ID or set-group-ID), though not its hard links.
 // Where no temporary file can be made beside it (a folder the user may not
-// write, a name too long for the suffix), or the replaced file would change
-// hands, the file is written in place as `>` writes it: emptied and written
-// at the end, so that a crash while it is written leaves it partial.
-// Whatever ends the program, nothing of ours stays behind that was not
-// complete: a fault that kills the process removes it on the spot.
+// write, a name too long for the suffix), where the replaced file would change
+// hands, or where it was moved or replaced during the run, the file is
+// written in place as `>` writes it, emptied and written at the end: a crash
+// while it is written can leave it partial.
+// Whatever ends the program, neither a temporary file nor a file it made and
+// never wrote stays behind: a fault that kills the process removes them on
+// the spot.
 #pragma once
 
 #include <sys/stat.h>

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-std::string screen_dump(const Display& display) {
-  const auto& cells = display.graphics();
+std::string screen_dump(const Display& display) { return screen_dump(display.graphics()); }
+
+std::string screen_dump(const GraphicsCells& cells) {
   std::string out;
   for (int row = 0; row < kGraphicsRows; ++row) {
     for (int column = 0; column < kGraphicsColumns; ++column) {

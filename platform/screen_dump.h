@@ -9,5 +9,6 @@
 namespace platform {
 
 std::string screen_dump(const Display& display);
+std::string screen_dump(const GraphicsCells& cells);
 
 }  // namespace platform

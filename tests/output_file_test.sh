@@ -11,6 +11,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 headless=--display=headless
 
+# Not ended yet (an ended child not yet waited for is not running).
+running() { local state; state=$(cut -d' ' -f3 "/proc/$1/stat" 2> /dev/null) && [ "$state" != Z ]; }
+
 # The dump of the intro screen, which is what a run on empty input leaves.
 is_dump() { [ "$(grep -c '' "$1")" -eq 61 ] && grep -q 'läpäissyt' "$1"; }
 
@@ -81,6 +84,11 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 kill -TERM "$pid"
+for _ in $(seq 200); do
+  running "$pid" || break
+  sleep 0.05
+done
+running "$pid" && kill -KILL "$pid" && fail "SIGTERM while a FIFO's open waits: still running"
 wait "$pid"
 status=$?
 [ "$status" -eq 143 ] && [ ! -s err.txt ] || fail "SIGTERM while a FIFO's open waits: status $status, $(cat err.txt)"

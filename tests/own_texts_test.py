@@ -154,7 +154,9 @@ def differences(name, found, expected):
 
 
 def run(command):
-    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+    # In the program's own language, whatever the locale the tests run in.
+    environment = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
+    return subprocess.run(command, capture_output=True, text=True, check=True, env=environment).stdout
 
 
 def main():

@@ -18,6 +18,7 @@ such way out.
 import collections
 import fcntl
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -45,9 +46,10 @@ BLANK = ""  # written, from a screen nothing was drawn on yet
 
 # How a run is set up and ended. `keys` are typed (or, where standard input
 # is the keyboard's stand-in, written to it) before the end; `end` is one of
-# the ends below; `stdin` and `stdout` name what the program gets.
-Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env",
-                             defaults=(None, None, None, {}))
+# the ends below; `stdin` and `stdout` name what the program gets; `files`
+# is how many file descriptors it may have open, when it is to run out.
+Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files",
+                             defaults=(None, None, None, {}, None))
 
 END_OF_INPUT = "end of input"
 DISPLAY_GONE = "display gone"
@@ -57,6 +59,11 @@ STALLED_THEN_SIGTERM = "output stalled, then SIGTERM"
 STALLED_THEN_SIGSEGV = "output stalled, then SIGSEGV"
 STALLED = {STALLED_THEN_SIGTERM: signal.SIGTERM, STALLED_THEN_SIGSEGV: signal.SIGSEGV}
 STOPPED_TWICE = "stopped and continued twice, then Esc"
+# Started as `quiz &` from a shell: stopped as it takes the terminal over
+# (SIGTTOU), then `kill %1`, which continues the job too. The terminal lets
+# no job in the background write to it (`stty tostop`), and the program has
+# something to write.
+IN_BACKGROUND_THEN_SIGTERM = "started in the background, then SIGTERM"
 IDLE_THEN_ESC = "idle, then Esc"
 IO_ERROR = "read error"
 RT_SIGNAL = signal.SIGRTMIN + 2
@@ -102,6 +109,18 @@ WAYS_OUT = [
         stdin="closed"),
     Way("idle on a question screen", "x", IDLE_THEN_ESC, "exit 0", QUESTION_1),
     Way("stopped and continued twice", "x", STOPPED_TWICE, "exit 0", QUESTION_1),
+    # Too few file descriptors for what the program sets up: it says so
+    # before it takes anything over. With the three standard streams open,
+    # the signals' pipe takes two, the terminal one, and its terminfo entry
+    # one more while it is read (no dump is asked for on the terminal).
+    Way("too few files for the signals", "", None, "exit 2", None, "cannot watch for signals: Too many open files",
+        stdin="file", files=4),
+    Way("too few files for the terminal", "", None, "exit 2", None, "cannot open the terminal: Too many open files",
+        stdin="file", files=5),
+    Way("too few files for terminfo", "", None, "exit 2", None, "cannot use the terminal: Too many open files",
+        stdin="file", files=6),
+    Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", BLANK,
+        env={"NO87": NO87}),
 ]
 
 
@@ -275,13 +294,19 @@ class Headless:
             run.unread, stdout = os.pipe()
             if run.way.stdout == "non-blocking pipe":
                 os.set_blocking(stdout, False)
-        # A process group of its own, under the test in the same session: the
-        # kernel drops a stop signal sent to an orphaned group, as the test's
-        # own may be where it runs in a session of its own (a package build).
+        def in_child():
+            # A group of its own, whose parent (this test) is in another group
+            # of the same session: never an orphaned group, in which the
+            # kernel would drop the stop signals the rows send.
+            os.setpgid(0, 0)
+            if run.way.stdin == "closed":
+                os.close(0)
+            if run.way.files:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (run.way.files, run.way.files))
+
         with open(run.stderr_path, "wb") as stderr:
             run.process = subprocess.Popen(self.command(run), stdin=stdin, stdout=stdout, stderr=stderr,
-                                           env=self.environment(run), process_group=0,
-                                           preexec_fn=(lambda: os.close(0)) if run.way.stdin == "closed" else None)
+                                           env=self.environment(run), preexec_fn=in_child)
         os.close(stdin)
         if stdout != subprocess.DEVNULL:
             os.close(stdout)
@@ -371,8 +396,8 @@ class Window(Headless):
             self.display = ":" + f.readline().strip()
         super().start(run)
         # The window is looked for where it is typed into or acted on.
-        if run.way.stdout != "unread pipe" and (run.way.stdin is None or run.way.end in (WINDOW_CLOSED,
-                                                                                       CONNECTION_CUT)):
+        acted_on = run.way.stdin is None or run.way.end in (WINDOW_CLOSED, CONNECTION_CUT)
+        if acted_on and run.way.stdout != "unread pipe":
             self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tuike Quiz$"],
                                          capture_output=True, text=True, timeout=WAIT,
                                          env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
@@ -419,9 +444,14 @@ class Terminal:
     KEYS = {"x": "x", "\r": "Enter", "\x1b": "Escape", "b": "b", "2": "2"}
 
     def __init__(self, quiz):
-        terminal_test.QUIZ = quiz
+        self.quiz = quiz
 
     def start(self, run):
+        terminal_test.QUIZ = self.quiz
+        args = ["--screen-dump", run.dump]
+        if run.way.files:
+            terminal_test.QUIZ = shutil.which("prlimit")
+            args = ["--nofile=%d" % run.way.files, "--", self.quiz]
         options = ["--stderr", run.stderr_path]
         stdin = None
         if run.way.stdin == "non-blocking pipe":
@@ -432,13 +462,17 @@ class Terminal:
             options += ["--stdin-closed"]
         if run.way.stdout == "closed pipe":
             options += ["--stdout-closed-pipe"]
+        if run.way.end == IN_BACKGROUND_THEN_SIGTERM:
+            options += ["--background", "--tostop"]
         env = {name: value for name, value in run.way.env.items() if name != "NO87" or value != HUGE_NO87}
-        run.pane = terminal_test.Pane("ways-out", env=env, args=["--screen-dump", run.dump], stdin=stdin,
-                                      wrapper_options=options)
+        if run.way.files:
+            # A sanitizer's leak check at the end needs a descriptor of its own.
+            env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
             run.open_writer()
-        if run.way.stdin not in ("file", "directory", "closed"):
+        if run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM:
             run.pane.wait_for_text(INTRO)
 
     def type_keys(self, run, keys):
@@ -499,6 +533,11 @@ class Terminal:
         run.pane.wait_for_text(QUESTION_1)
         settled(run.pid)
 
+    def in_background_then_sigterm(self, run):
+        wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
+        os.kill(run.pid, signal.SIGTERM)
+        os.kill(run.pid, signal.SIGCONT)
+
     def status(self, run):
         status = run.pane.status()
         if getattr(run, "stopped_server", None):
@@ -521,7 +560,6 @@ class Terminal:
         if is_alive(run.pid):
             os.killpg(run.pid, signal.SIGKILL)
         run.pane.close()
-        shutil.rmtree(run.pane.dir, ignore_errors=True)
 
 
 def is_alive(pid):
@@ -550,6 +588,8 @@ def applies(display, way):
         return False  # there, only redirected data takes the keys' place; a directory is not
     if display.name == "terminal" and way.stdout == "non-blocking pipe":
         return False  # the terminal's pane gives the program no such output
+    if display.name != "terminal" and (way.end == IN_BACKGROUND_THEN_SIGTERM or (way.files or 0) > 4):
+        return False  # only a terminal has a foreground, and a terminfo entry
     return True
 
 
@@ -578,6 +618,8 @@ def play(display, way):
             if display.name != "headless":
                 measure_idle(run.pid, display.name)
             display.type_keys(run, "\x1b")
+        elif way.end == IN_BACKGROUND_THEN_SIGTERM:
+            display.in_background_then_sigterm(run)
         elif way.end == STOPPED_TWICE:
             for _ in range(2):
                 display.stop_and_continue(run)
@@ -585,7 +627,8 @@ def play(display, way):
         elif isinstance(way.end, int):
             os.kill(run.pid, way.end)
         status = display.status(run)
-        check(status == way.status, "ended with %s, not %s" % (status, way.status))
+        check(status == way.status, "ended with %s, not %s; standard error: %r"
+              % (status, way.status, open(run.stderr_path, errors="replace").read()))
         display.check_display_given_back(run)
         run.check_files()
         run.check_message()

@@ -43,8 +43,24 @@ termios raw_modes(termios modes) {
   return modes;
 }
 
+// What the process may do with its terminal from where it is. In the
+// background, a change of the modes stops the process (SIGTTOU) until it is
+// brought to the foreground, and so does a write when the terminal says
+// `tostop`. The way out never waits for that: what it may not change is left
+// as the terminal's owner has it (the shell that took the terminal back keeps
+// its own modes).
+// async-signal-safe: the fault handler asks too.
+bool in_foreground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+bool may_write(int fd) {
+  termios now;
+  return in_foreground(fd) || (::tcgetattr(fd, &now) == 0 && !(now.c_lflag & TOSTOP));
+}
+
+// A signal that interrupts the change tries it again, unless the process
+// was stopped in the background meanwhile: then a termination that continued
+// it goes on to the end of the run.
 void set_modes(int fd, const termios& modes) {
-  while (::tcsetattr(fd, TCSANOW, &modes) != 0 && errno == EINTR) {
+  while (::tcsetattr(fd, TCSANOW, &modes) != 0 && errno == EINTR && in_foreground(fd)) {
   }
 }
 
@@ -68,13 +84,8 @@ Session::Session(int fd, const termios& original, TerminalProfile profile, const
   enter_raw_mode();
 }
 
-// The modes first: they take effect at once, whatever the terminal still has
-// to show. Then the screen, as far as the terminal takes it.
 Session::~Session() {
-  if (!m_gone) {
-    set_modes(m_fd, m_original);
-    write_all(m_presenter.set_aside(), Stall::bounded);
-  }
+  if (!m_gone) give_back();
   signals::unwatch_notices();
   ::close(m_fd);
 }
@@ -83,8 +94,10 @@ Session::~Session() {
 void Session::give_back_at_once(void* context) {
   auto& session = *static_cast<Session*>(context);
   if (session.m_gone) return;
-  ::tcsetattr(session.m_fd, TCSANOW, &session.m_original);
-  if (session.m_canvas_shown) {
+  // The handler blocks every signal, SIGTTOU too, so nothing here would stop
+  // the process; what is not ours is still left alone.
+  if (in_foreground(session.m_fd)) ::tcsetattr(session.m_fd, TCSANOW, &session.m_original);
+  if (session.m_canvas_shown && may_write(session.m_fd)) {
     const auto& leave = session.m_presenter.traits().leave_canvas;
     [[maybe_unused]] const ssize_t n = ::write(session.m_fd, leave.data(), leave.size());
   }
@@ -121,6 +134,10 @@ void Session::service() {
 }
 
 void Session::present() {
+  // Once the run is ended from outside, nothing more is drawn: in the
+  // background the write could stop the process again, with nothing left to
+  // continue it.
+  if (signals::termination() != 0) return;
   const std::string frame = m_presenter.frame(m_display);
   m_canvas_shown = m_presenter.on_canvas();
   if (frame.empty()) return;
@@ -136,10 +153,17 @@ void Session::present() {
   }
 }
 
-void Session::stop() {
-  write_all(m_presenter.set_aside(), Stall::bounded);
+// The modes first: they take effect at once, whatever the terminal still has
+// to show. Then the screen, as far as the terminal takes it.
+void Session::give_back() {
+  if (in_foreground(m_fd)) set_modes(m_fd, m_original);
+  const std::string leave = m_presenter.set_aside();
   m_canvas_shown = false;
-  set_modes(m_fd, m_original);
+  if (may_write(m_fd)) write_all(leave, Stall::bounded);
+}
+
+void Session::stop() {
+  give_back();
   signals::stop_process();
 }
 
@@ -194,7 +218,11 @@ Session::Written Session::write_all(std::string_view bytes, Stall stall) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      // Stopped in the background, then ended from outside: not tried again.
+      if (!may_write(m_fd)) return Written::interrupted;
+      continue;
+    }
     if (n == 0 || errno != EAGAIN) return Written::gone;
     // The terminal takes no more for now: wait until it does, or until the
     // run is ended from outside.

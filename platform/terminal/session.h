@@ -65,6 +65,8 @@ class Session {
   enum class Stall { wait, bounded };
   Written write_all(std::string_view bytes, Stall stall);
   static void give_back_at_once(void* session);
+  // The modes and the screen, as far as the process may give them back.
+  void give_back();
   void stop();
   void resume();
   void update_size();

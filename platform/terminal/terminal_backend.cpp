@@ -20,6 +20,23 @@ namespace {
 
 constexpr char kTerminalDevice[] = "/dev/tty";
 
+int open_terminal() { return ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+// Why the terminal could not be opened: no controlling terminal (ENXIO), or
+// none on the system at all (ENOENT), means there is none to play on.
+bool there_is_no_terminal(int error) { return error == ENXIO || error == ENOENT; }
+
+// The terminfo entry is read from a file: with no descriptor to spare, that
+// is why none was found, not a TERM without an entry. The error, or 0.
+int out_of_descriptors() {
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) {
+    ::close(probe);
+    return 0;
+  }
+  return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
 using keys::TerminalDecoder;
 
 // A standard handle is the console when it is the controlling terminal.
@@ -121,8 +138,8 @@ class TerminalBackend final : public Backend {
 }  // namespace
 
 bool has_controlling_terminal() {
-  const int fd = ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const int fd = open_terminal();
+  if (fd < 0) return !there_is_no_terminal(errno);
   ::close(fd);
   return true;
 }
@@ -130,25 +147,28 @@ bool has_controlling_terminal() {
 std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error) {
   // The terminal opened on its own: redirecting standard input or output
   // does not move the screen.
-  const int fd = ::open(kTerminalDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = open_terminal();
   if (fd < 0) {
-    error = "no terminal to play on: there is no controlling terminal";
+    error = there_is_no_terminal(errno) ? "no terminal to play on: there is no controlling terminal"
+                                        : std::string("cannot open the terminal: ") + std::strerror(errno);
     return nullptr;
   }
-  termios original{};
-  if (::tcgetattr(fd, &original) != 0) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+  const auto cannot_use = [&](const char* reason) -> std::unique_ptr<Backend> {
+    error = std::string("cannot use the terminal: ") + reason;
     ::close(fd);
     return nullptr;
-  }
+  };
+  termios original{};
+  if (::tcgetattr(fd, &original) != 0) return cannot_use(std::strerror(errno));
   try {
     auto profile = read_profile(fd);
+    if (const int failure = profile.can_place_cursor ? 0 : out_of_descriptors()) {
+      return cannot_use(std::strerror(failure));
+    }
     profile.traits.highlight = highlight;
     return std::make_unique<TerminalBackend>(fd, original, std::move(profile));
   } catch (const std::system_error& failure) {
-    error = std::string("cannot use the terminal: ") + failure.what();
-    ::close(fd);
-    return nullptr;
+    return cannot_use(failure.what());
   }
 }
 

@@ -12,6 +12,9 @@
 
 namespace platform::terminal {
 
+// Whether the process has a controlling terminal to play on. One that is there
+// but cannot be opened now (too many open files) counts: the display's set-up
+// then says why it cannot be used, rather than another display being chosen.
 bool has_controlling_terminal();
 
 // Null, with a one-line reason in `error`, when there is no controlling

@@ -2,6 +2,7 @@
 
 #include "platform/pixels/font.h"
 #include "platform/pixels/surface.h"
+#include "platform/screen_dump.h"
 
 namespace platform::web {
 
@@ -77,6 +78,20 @@ Rgba picture_of(const Display& display, const OutputLines& output) {
   const int first_row = static_cast<int>(kRows - lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) draw_output_row(rgba, first_row + static_cast<int>(i), lines[i]);
   return rgba;
+}
+
+std::string text_of(const Display& display, const OutputLines& output) {
+  constexpr std::uint8_t kOutputColour = 7;  // kOutputInk's register
+  auto cells = display.graphics();
+  const auto& lines = output.lines();
+  const auto first_row = kRows - lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t column = 0; column < kColumns; ++column) {
+      auto& cell = cells[(first_row + i) * kColumns + column];
+      cell = column < lines[i].size() ? Cell{static_cast<std::uint8_t>(lines[i][column]), kOutputColour} : Cell{};
+    }
+  }
+  return screen_dump(cells);
 }
 
 }  // namespace platform::web

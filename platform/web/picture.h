@@ -36,4 +36,9 @@ using Rgba = std::vector<std::uint8_t>;
 // lines, in light grey on black, take the bottom rows.
 Rgba picture_of(const Display& display, const OutputLines& output);
 
+// The same screen as text, for the page's screen reader: in the form of the
+// screen dump (30 rows of characters in UTF-8, an empty line, 30 rows of
+// colour digits), the output's lines over the bottom rows in light grey.
+std::string text_of(const Display& display, const OutputLines& output);
+
 }  // namespace platform::web

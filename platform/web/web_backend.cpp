@@ -38,6 +38,9 @@ EM_JS(void, page_show_picture, (const std::uint8_t* rgba, int size), {
   Module.page.showPicture(HEAPU8.subarray(rgba, rgba + size));
 });
 
+// The screen's text with its colours (text_of), for the page's screen reader.
+EM_JS(void, page_show_text, (const char* text), { Module.page.showText(UTF8ToString(text)); });
+
 EM_JS(void, page_program_started, (), { Module.page.programStarted(); });
 EM_JS(void, page_program_ended, (const char* how), { Module.page.programEnded(UTF8ToString(how)); });
 
@@ -73,6 +76,7 @@ class Canvas {
     if (m_shown && m_shown_revision == m_display.revision() && m_shown_output == m_output.lines()) return;
     const auto rgba = picture_of(m_display, m_output);
     page_show_picture(rgba.data(), static_cast<int>(rgba.size()));
+    page_show_text(text_of(m_display, m_output).c_str());
     m_shown = true;
     m_shown_revision = m_display.revision();
     m_shown_output = m_output.lines();

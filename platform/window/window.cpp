@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -489,6 +490,20 @@ std::string session_name() {
   return std::string("DISPLAY=") + (x11 ? x11 : "");
 }
 
+// SDL draws a Wayland window's title bar through libdecor, whose drawing is
+// a plugin, packaged apart. Without one, libdecor says so on standard error
+// and draws nothing: then SDL is told not to use it, and the compositor
+// decorates the window where it offers to.
+bool libdecor_has_a_plugin() {
+  const char* folder = std::getenv("LIBDECOR_PLUGIN_DIR");
+  std::error_code error;
+  std::filesystem::directory_iterator entry(folder && *folder ? folder : QUIZ_LIBDECOR_PLUGIN_DIR, error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    if (entry->path().extension() == ".so") return true;
+  }
+  return false;
+}
+
 bool is_desktop_driver(const char* name) {
   const std::string_view driver = name ? name : "";
   return driver == "x11" || driver == "wayland";
@@ -518,6 +533,7 @@ class WindowBackend final : public Backend {
     // Only the drivers of the session are tried: others would complain of
     // their own missing displays. SDL_VIDEODRIVER in the environment wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, is_set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    if (is_set("WAYLAND_DISPLAY") && !libdecor_has_a_plugin()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (!m_watcher.prepare(error)) return false;
     end_event_type = SDL_RegisterEvents(2);
     input_event_type = end_event_type + 1;

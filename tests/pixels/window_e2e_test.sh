@@ -2,7 +2,8 @@
 # The window on a virtual X screen of its own: a question played with keys
 # typed into the window, whose pixels must be the program's own screenshot of
 # the same screen at the window's scale; the close button; the window
-# destroyed, the X server gone, and no descriptors to spare; and the messages
+# destroyed, the X server gone, and no descriptors to spare; on Wayland too;
+# and the messages
 # when there is no screen to open a window on.
 #   window_e2e_test.sh QUIZ SEND_CLOSE_REQUEST
 set -u
@@ -17,10 +18,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 quiz_pid=
 xvfb_pid=
 wide_pid=
+weston_pid=
 cleanup() {
   [ -n "$quiz_pid" ] && kill "$quiz_pid" 2> /dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   [ -n "$wide_pid" ] && kill "$wide_pid" 2> /dev/null
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2> /dev/null
   wait
   rm -rf "$work"
 }
@@ -182,8 +185,11 @@ cmp -s "$work/gone.png" "$work/intro.png" || fail "the X server gone: the screen
 
 # Out of descriptors: one line before any window shows, status 2, and no hang.
 # The descriptors this script was given are closed first: the limit is the
-# program's alone.
-for limit in 6 8; do
+# program's alone. Not under the sanitizers: their checks of memory go
+# through a pipe of their own, which such a process cannot make.
+limits="6 8"
+ldd "$quiz" | grep -q 'libasan\|libubsan' && limits=
+for limit in $limits; do
   (
     for fd in /proc/$BASHPID/fd/*; do
       fd=${fd##*/}
@@ -196,6 +202,52 @@ for limit in 6 8; do
   [ "$status" -eq 2 ] && [ "$(printed_by_the_program | wc -l)" -eq 1 ] \
     || fail "ulimit -n $limit: status $status, printed: $(printed_by_the_program)"
 done
+
+# Wayland: weston on its X11 back end in the test's Xvfb (its headless back
+# end gives no seat, which SDL needs), the program a Wayland client with no
+# DISPLAY. Without a plugin to draw title bars, libdecor would print two
+# lines of its own; with one, the window has a title bar. Losing the
+# compositor ends the run as losing the X server does.
+if command -v weston > /dev/null; then
+  runtime="$work/runtime"
+  mkdir -m 700 "$runtime" "$work/no-plugins"
+  XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --socket=quiz --use-pixman --width=1400 --height=1100 \
+    > "$work/weston.log" 2>&1 &
+  weston_pid=$!
+  for _ in $(seq 100); do [ -S "$runtime/quiz" ] && break; sleep 0.1; done
+  [ -S "$runtime/quiz" ] || fail "weston did not start: $(cat "$work/weston.log")"
+  start_on_wayland() {
+    env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=quiz SDL_VIDEODRIVER=wayland "$@" \
+      "$quiz" --display=window --screenshot "$work/wayland.png" < /dev/null > "$work/out" 2> "$work/err" &
+    quiz_pid=$!
+  }
+  # Waits until weston shows COLOUR: the intro's green, a question's red.
+  wait_for_colour() {
+    local colour=$1 what=$2
+    local deadline=$((SECONDS + 30))
+    until import -window root "$work/weston.png" &&
+          convert "$work/weston.png" -format %c histogram:info:- | grep -qi "$colour"; do
+      [ "$SECONDS" -lt "$deadline" ] || { fail "Wayland, $what: not shown"; return 1; }
+      sleep 0.2
+    done
+  }
+  start_on_wayland LIBDECOR_PLUGIN_DIR="$work/no-plugins"
+  wait_for_colour '#55FF55' "no title bar plugin, the intro" && xdotool key space &&
+    wait_for_colour '#FF5555' "no title bar plugin, question 1" && xdotool key Escape
+  status_at_end || fail "Wayland, Esc: status $?"
+  [ -z "$(printed_by_the_program)" ] || fail "Wayland, no title bar plugin: printed: $(printed_by_the_program)"
+
+  start_on_wayland TMPDIR="$work/tmp"
+  wait_for_colour '#55FF55' "the intro" && xdotool key space && wait_for_colour '#FF5555' "question 1"
+  kill "$weston_pid"
+  wait "$weston_pid"
+  weston_pid=
+  status_at_end
+  expect_display_gone "the compositor gone" $?
+  cmp -s "$work/wayland.png" "$work/question-1.png" || fail "the compositor gone: the screenshot is not question 1"
+else
+  echo "weston is not installed: the Wayland runs are skipped"
+fi
 
 # No screen for a window: one line and status 2.
 expect_no_window() {

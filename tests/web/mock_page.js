@@ -7,6 +7,7 @@ Module.page = {
   started: 0,
   ended: 0,
   lastPicture: null,
+  lastText: null,
   nextEvent() {
     if (this.waiting.length) return Promise.resolve();
     const batch = this.script.shift();
@@ -15,6 +16,7 @@ Module.page = {
   },
   takeEvent() { return this.waiting.shift(); },
   showPicture(rgba) { this.lastPicture = rgba.slice(); },
+  showText(text) { this.lastText = text; },
   programStarted() { this.started += 1; },
   programEnded() { this.ended += 1; this.waiting.length = 0; },
 };

@@ -6,22 +6,15 @@
 //
 //   QUIZ_SITE=build/web/site QUIZ_NATIVE=build/default/main/quiz node --test tests/web/page_test.mjs
 //
-// QUIZ_WEB_SCREENSHOTS=FOLDER also saves a picture of the page on a desktop
-// and on a phone there.
+// QUIZ_WEB_SCREENSHOTS=FOLDER also saves pictures of the page on a desktop
+// and on a phone there (web-desktop.png, web-phone.png).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
-
-const site = process.env.QUIZ_SITE;
-const native = process.env.QUIZ_NATIVE;
-const browserName = process.env.QUIZ_BROWSER || "chromium";
-const inChromium = browserName === "chromium";
-const scratch = mkdtempSync(join(tmpdir(), "quiz-page-"));
+import { openSession, watchProblems, native, isFirefox } from "./browser_session.mjs";
 
 // ---- The native program's pictures -----------------------------------------
 
@@ -77,50 +70,23 @@ function decodePng(bytes) {
 // Headless keys are bytes: where the page gets arrows, the native run gets the
 // digit they come to.
 function nativePicture(keys) {
-  const file = join(scratch, `native-${Buffer.from(keys).toString("hex") || "none"}.png`);
+  const file = join(session.scratch, `native-${Buffer.from(keys).toString("hex") || "none"}.png`);
   execFileSync(native, ["--display=headless", "--screenshot", file], { input: keys });
   return decodePng(readFileSync(file));
 }
 
 // ---- The page --------------------------------------------------------------
 
-let server, address, browser, page;
-const problems = [];  // console errors and failed loads on the page
-
-function serve(directory) {
-  return new Promise((resolve, reject) => {
-    server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "0", "--directory", directory],
-                   { stdio: ["ignore", "pipe", "pipe"] });
-    server.on("error", reject);
-    server.stdout.on("data", chunk => {
-      const port = /port (\d+)/.exec(chunk.toString());
-      if (port) resolve(`http://127.0.0.1:${port[1]}/`);
-    });
-  });
-}
-
-function launch() {
-  const userDataDir = join(scratch, "profile");
-  if (!inChromium) {
-    return puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
-                              headless: true, userDataDir });
-  }
-  const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) flags.push("--no-sandbox");  // Chromium will not start as root otherwise
-  return puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
-}
+let session, page;
+const inChromium = !isFirefox, browserName = isFirefox ? "firefox" : "chromium";
 
 // A page of the site on a screen: CSS pixels, device pixels per CSS pixel,
-// and whether it has touch. Its errors go to `problems`.
+// and whether it has touch. Its errors go to the session's problems.
 async function openPage({ width, height, ratio = 1, touch = false }) {
-  const opened = await browser.newPage();
+  const opened = await session.browser.newPage();
   await opened.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch && inChromium, isMobile: touch && inChromium });
-  opened.on("console", message => { if (message.type() === "error") problems.push(message.text()); });
-  opened.on("pageerror", error => problems.push(error.message));
-  opened.on("requestfailed", request => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
-  opened.on("response", response => { if (response.status() >= 400) problems.push(`${response.url()}: ${response.status()}`); });
-  await opened.goto(address);
+  watchProblems(opened, session.problems);
+  await opened.goto(session.address);
   // Firefox here has no touch to emulate: a touch event tells the page.
   if (touch && !inChromium) await opened.evaluate(() => window.dispatchEvent(new Event("touchstart")));
   return opened;
@@ -177,21 +143,20 @@ async function chord(modifier, key) {
 }
 
 const isShown = selector => page.$eval(selector, element => !element.hidden);
-const canvasPlace = on => on.$eval("#screen", canvas => JSON.stringify(canvas.getBoundingClientRect()));
+// Where the canvas and the page's lines are (a centred line may grow
+// sideways as its text does).
+const places = on => on.evaluate(() => [...document.querySelectorAll("main > *")].map(element => {
+  const { left, top, width, height } = element.getBoundingClientRect();
+  return `${element.id || element.tagName}: ${element.tagName === "CANVAS" ? [left, top, width, height] : [top, height]}`;
+}));
 
 before(async () => {
-  assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
-  address = await serve(site);
-  browser = await launch();
+  session = await openSession();
   // A whole scale of 1 here: the test reads the picture from the canvas.
   page = await openPage({ width: 1000, height: 520 });
 });
 
-after(async () => {
-  await browser?.close();
-  server?.kill();
-  rmSync(scratch, { recursive: true, force: true });
-});
+after(() => session?.close());
 
 // Each question: the keys typed on the page, the digit they come to, and the
 // key that confirms it (Enter, or Ctrl+M as on a PC).
@@ -232,10 +197,10 @@ const focused = () => page.evaluate(() => {
 });
 
 test(`the page plays a whole run, ends, and starts again (${browserName})`, { timeout: 180_000 }, async t => {
-  assert.equal(await page.title(), "quiz");
+  assert.equal(await page.title(), "Tuike Quiz");
   assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
   await expectPicture("", "of the intro");
-  const place = await canvasPlace(page);
+  const place = await places(page);
 
   await press("Enter", ...answers[0].keys);
   await expectPicture(" " + answers[0].digit, "of the first question, answer 5 highlighted");
@@ -260,6 +225,13 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   assert.deepEqual(await keysPrevented("ArrowLeft", "F5", "F6", "F12"),
                    { ArrowLeft: true, F5: false, F6: false, F12: false });
   await page.bringToFront();  // F6 may have taken the focus to the browser's own bar
+
+  // The button takes the page to full screen and back (headless Firefox has
+  // no full screen to go to).
+  for (const full of inChromium ? [true, false] : []) {
+    await page.click("#full-screen");
+    await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
+  }
   await page.focus("#screen");
   await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
 
@@ -280,7 +252,7 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   assert.ok(await isShown("#ended"), "the page says that the program has ended");
   assert.equal(await page.$eval("#ended", element => element.textContent),
                "The program has ended. Press a key or click to start it again.");
-  assert.equal(await canvasPlace(page), place, "the canvas stays where it was");
+  assert.deepEqual(await places(page), place, "the canvas and the lines stay where they were");
 
   // A click starts it again, afresh: an unanswered run scores from 0.
   await page.mouse.click(5, 5);
@@ -291,7 +263,7 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   await press("b");
   await page.waitForSelector("#ended:not([hidden])");
 
-  assert.deepEqual(problems, [], "no errors on the page");
+  assert.deepEqual(session.problems, [], "no errors on the page");
 });
 
 // ---- The page on every screen ---------------------------------------------
@@ -316,10 +288,45 @@ function showsAtScale(shot, picture, scale, left, top) {
   return null;
 }
 
+// The share of the screenshot's colour values that are more than a quarter
+// of their range from the native picture seen at a scale between whole
+// numbers as an ideal reduction would show it (each device pixel the mean of
+// the picture over its area). Edges at most one device pixel soft stay
+// close to it; a plain blur spreads each edge over several device pixels,
+// and strokes of uneven width put whole pixels where the mean is half of each.
+function farFromIdeal(shot, picture, { left, top, width, height }) {
+  const spans = (count, pixels) => Array.from({ length: count }, (_, n) => {
+    const from = n * pixels / count, to = (n + 1) * pixels / count, parts = [];
+    for (let p = Math.floor(from); p < to; ++p) parts.push([p, (Math.min(to, p + 1) - Math.max(from, p)) * count / pixels]);
+    return parts;
+  });
+  const columns = spans(width, picture.width), rows = spans(height, picture.height);
+  let far = 0;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = ((top + y) * shot.width + left + x) * 4;
+      for (let k = 0; k < 3; ++k) {
+        let mean = 0;
+        for (const [py, wy] of rows[y]) for (const [px, wx] of columns[x]) mean += wy * wx * picture.rgba[(py * picture.width + px) * 4 + k];
+        if (Math.abs(mean - shot.rgba[at + k]) > 64) far += 1;
+      }
+    }
+  }
+  return far / (width * height * 3);
+}
+
+// Whether the screenshot shows the picture as it should be at the canvas's
+// place: at a whole scale exactly, between whole numbers sharp; null if so.
+function pictureProblem(shot, picture, place, scale) {
+  if (scale) return showsAtScale(shot, picture, scale, place.left, place.top);
+  const far = farFromIdeal(shot, picture, place);
+  return far <= 1 / 5000 ? null : `${(far * 100).toFixed(3)} % of the colour values are far from the ideal reduction`;
+}
+
 // The screens: `scale` where the space gives a whole number of device pixels
 // per picture pixel. Touch screens are tapped: the keys are the page's buttons.
 const screens = [
-  { name: "laptop window", width: 1280, height: 657 },
+  { name: "laptop window", width: 1280, height: 657, shot: "desktop" },
   { name: "1080p browser maximised", width: 1920, height: 937 },
   { name: "short window", width: 700, height: 357 },
   { name: "1080p full screen", width: 1920, height: 1080, scale: 2 },
@@ -376,26 +383,36 @@ for (const screen of screens) {
     const shown = await openPage(screen);
     try {
       checkGeometry(await pageGeometry(shown), screen, "at the start");
-      let keys = "";
+      // Answer 4 to the first question, tapped where there is touch, with
+      // keys typed as well: the buttons stay, and a tap keeps no focus that
+      // would take the Enter typed next.
       if (touch) {
         await tap(shown, "Enter");
         await tap(shown, "3");
-        keys = " 3";
-        checkGeometry(await pageGeometry(shown), screen, "after taps");
+      } else {
+        await shown.keyboard.press("Enter");
+        await shown.keyboard.press("3");
       }
-      if (scale) {
+      await shown.keyboard.press("ArrowDown");
+      await shown.keyboard.press("Enter");
+      const keys = " 4\r";
+      checkGeometry(await pageGeometry(shown), screen, touch ? "after taps" : "after keys");
+      // Read back in device pixels from a screenshot of the page. Below one
+      // device pixel per picture pixel the picture is only reduced smoothly.
+      const { canvas } = await pageGeometry(shown);
+      const place = { left: Math.round(canvas.left * ratio), top: Math.round(canvas.top * ratio),
+                      width: Math.round(canvas.width * ratio), height: Math.round(canvas.height * ratio) };
+      if (scale) assert.equal(place.width, 640 * scale, `a whole scale of ${scale}`);
+      if (place.width >= 640) {
         const picture = nativePicture(keys);
-        const { canvas } = await pageGeometry(shown);
-        const left = Math.round(canvas.left * ratio), top = Math.round(canvas.top * ratio);
-        assert.equal(Math.round(canvas.width * ratio), 640 * scale, `a whole scale of ${scale}`);
-        let difference;
-        const same = await retry(async () => {
+        let problem;
+        const shows = await retry(async () => {
           const shot = await screenshot(shown);
           assert.ok(Math.abs(shot.width - width * ratio) < 1 && Math.abs(shot.height - height * ratio) < 1,
                     `a screenshot in device pixels: ${shot.width} × ${shot.height}`);
-          return (difference = showsAtScale(shot, picture, scale, left, top)) === null;
+          return (problem = pictureProblem(shot, picture, place, scale)) === null;
         }, 20);
-        assert.ok(same, `every device pixel as the native picture's: ${difference}`);
+        assert.ok(shows, `the picture on the screen: ${problem}`);
       }
       if (screen.shot && process.env.QUIZ_WEB_SCREENSHOTS) {
         await shown.screenshot({ path: join(process.env.QUIZ_WEB_SCREENSHOTS, `web-${screen.shot}.png`) });
@@ -403,6 +420,6 @@ for (const screen of screens) {
     } finally {
       await shown.close();
     }
-    assert.deepEqual(problems, [], "no errors on the page");
+    assert.deepEqual(session.problems, [], "no errors on the page");
   });
 }

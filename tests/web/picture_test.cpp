@@ -62,3 +62,24 @@ TEST(Picture, TheDisplaysColoursAndTheOutputOverTheBottomRows) {
   EXPECT_EQ(pixel(with_output, 3, 29 * 16 + 8), (Rgb{170, 170, 170})) << "the block in grey on the last row";
   EXPECT_EQ(pixel(with_output, 12, 29 * 16 + 8), (Rgb{0, 0, 0})) << "the rest of the row on black";
 }
+
+TEST(ScreenText, TheDisplaysTextAndTheOutputOverTheBottomRowsInGrey) {
+  platform::Display display{platform::AdapterSetup{}};
+  display.set_mode12();
+  display.write_cell(1, 1, 0x84, 14);  // ä in yellow
+  display.write_cell(30, 2, 'x', 12);  // under the output: hidden by it
+  OutputLines output;
+  output.write("\xDB\xDB");
+
+  const auto text = platform::web::text_of(display, output);
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    rows.push_back(text.substr(at, end - at));
+  }
+  ASSERT_EQ(rows.size(), 61u);
+  EXPECT_EQ(rows[0], "\u00E4" + std::string(79, ' '));
+  EXPECT_EQ(rows[29], "\u2588\u2588" + std::string(78, ' '));
+  EXPECT_EQ(rows[30], "");
+  EXPECT_EQ(rows[31], "E" + std::string(79, '0'));
+  EXPECT_EQ(rows[60], "77" + std::string(78, '0'));
+}

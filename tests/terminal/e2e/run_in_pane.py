@@ -2,7 +2,7 @@
 """Runs one command in a terminal pane and records how it left the terminal.
 
 usage: run_in_pane.py OUTDIR [--stdin FILE | --stdin-nonblocking FIFO | --stdin-closed] [--stdout FILE |
-                      --stdout-closed-pipe] [--stderr FILE] [--nohup] -- COMMAND...
+                      --stdout-closed-pipe] [--stderr FILE] [--nohup] [--background [--tostop]] -- COMMAND...
 
 Writes to OUTDIR: wrapper (its own pid), stty_before, pid, stty_stopped (each
 time the command stops), stty_after, and last status ("exit N" or "signal N").
@@ -14,6 +14,7 @@ import os
 import signal
 import subprocess
 import sys
+import termios
 
 
 def stty():
@@ -25,15 +26,18 @@ def stty():
         return "gone"
 
 
-def in_foreground(nohup=False, close_stdin=False):
+def in_foreground(nohup=False, close_stdin=False, background=False):
     """In the child: a process group of its own in the terminal's foreground,
     as a shell with job control starts a command, so that a stop signal
-    stops it."""
+    stops it; or in the background, as `COMMAND &` starts it."""
     os.setpgid(0, 0)
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-    with open("/dev/tty", "rb") as tty:
-        os.tcsetpgrp(tty.fileno(), os.getpgrp())
-    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    if not background:
+        with open("/dev/tty", "rb") as tty:
+            os.tcsetpgrp(tty.fileno(), os.getpgrp())
+    # The stops of job control, as a shell gives them to its jobs.
+    for stop in (signal.SIGTTOU, signal.SIGTTIN):
+        signal.signal(stop, signal.SIG_DFL)
     if nohup:
         signal.signal(signal.SIGHUP, signal.SIG_IGN)  # as nohup starts a command
     if close_stdin:
@@ -50,7 +54,7 @@ def main():
     out = sys.argv[1]
     rest = sys.argv[2:]
     stdin = stdout = stderr = None
-    nohup = False
+    nohup = background = tostop = False
     while rest[0] != "--":
         option = rest.pop(0)
         if option in ("--stdin", "--stdin-nonblocking"):
@@ -70,6 +74,10 @@ def main():
             stderr = open(rest.pop(0), "wb")
         elif option == "--nohup":
             nohup = True
+        elif option == "--background":
+            background = True
+        elif option == "--tostop":
+            tostop = True  # a job in the background may not write to the terminal
         else:
             sys.exit("run_in_pane.py: unknown option " + option)
     command = rest[1:]  # after "--"
@@ -77,10 +85,15 @@ def main():
     hung_up = []
     signal.signal(signal.SIGHUP, lambda *_: hung_up.append(True))
     write(os.path.join(out, "wrapper"), str(os.getpid()))
+    if tostop:
+        with open("/dev/tty", "rb") as tty:
+            modes = termios.tcgetattr(tty)
+            modes[3] |= termios.TOSTOP
+            termios.tcsetattr(tty, termios.TCSANOW, modes)
     write(os.path.join(out, "stty_before"), stty())
     close_stdin = stdin == "closed"
     child = subprocess.Popen(command, stdin=None if close_stdin else stdin, stdout=stdout, stderr=stderr,
-                             preexec_fn=lambda: in_foreground(nohup, close_stdin))
+                             preexec_fn=lambda: in_foreground(nohup, close_stdin, background))
     write(os.path.join(out, "pid"), str(child.pid))
     while True:
         _, status = os.waitpid(child.pid, os.WUNTRACED)

@@ -132,11 +132,29 @@ class Pane:
 
     def close(self):
         self.tmux("kill-server", check_status=False)
-        # Nothing of the test outlives it: neither the wrapper nor the program.
-        for name in ("wrapper", "pid"):
-            pid = self.read(name)
-            if pid:
-                wait_until("process %s (%s) to end" % (pid, name), lambda: not is_running(int(pid)))
+        # Nothing of the test outlives it: neither the program nor its
+        # wrapper, nor the folder they wrote to.
+        try:
+            for name in ("pid", "wrapper"):
+                pid = self.read(name)
+                if pid:
+                    end_process(int(pid), name)
+        finally:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def end_process(pid, name):
+    """Waits for a process of the pane to end after the hang-up; one that does
+    not (a program left stopped by a failing case never sees it) is killed,
+    and the case fails."""
+    try:
+        wait_until("process %d (%s) to end" % (pid, name), lambda: not is_running(pid))
+    except Failure:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        raise
 
 
 def is_running(pid):
@@ -287,10 +305,11 @@ def control_keys_are_keys(pane_factory):
 
 
 def keys_from_a_file(pane_factory):
-    with tempfile.NamedTemporaryFile("wb", delete=False) as f:
+    keys = os.path.join(scratch_folder(), "keys")
+    with open(keys, "wb") as f:
         f.write(b"x" + b"1\r" * 10 + b"b")
-    dump = os.path.join(tempfile.mkdtemp(), "dump.txt")
-    pane = pane_factory("file", stdin=f.name, args=["--screen-dump", dump])
+    dump = os.path.join(scratch_folder(), "dump.txt")
+    pane = pane_factory("file", stdin=keys, args=["--screen-dump", dump])
     pane.expect_ended("exit 0")
     pane.expect_terminal_restored()
     with open(dump, encoding="utf-8") as d:
@@ -299,7 +318,7 @@ def keys_from_a_file(pane_factory):
 
     # Standard output redirected: it carries only what the program reports,
     # and the screen stays on the terminal.
-    output = os.path.join(tempfile.mkdtemp(), "out")
+    output = os.path.join(scratch_folder(), "out")
     pane = pane_factory("stdout", stdout=output, env={"NO87": "ei apuprosessoria"})
     pane.wait_for_text("Hahaa")
     pane.keys("x")
@@ -313,7 +332,7 @@ def keys_from_a_file(pane_factory):
     pane.close()
 
     # From a pipe: the screen is shown before each wait for a byte.
-    fifo = os.path.join(tempfile.mkdtemp(), "keys")
+    fifo = os.path.join(scratch_folder(), "keys")
     os.mkfifo(fifo)
     pane = pane_factory("fifo", fifo=fifo)
     writer = wait_until("the program to open the pipe", lambda: try_open(fifo))
@@ -376,7 +395,7 @@ def termination_signals(pane_factory):
     pane.expect_ended("exit 143")
     pane.expect_terminal_restored()
     pane.close()
-    fifo = os.path.join(tempfile.mkdtemp(), "keys")
+    fifo = os.path.join(scratch_folder(), "keys")
     os.mkfifo(fifo)
     pane = pane_factory("pipe", fifo=fifo)
     writer = wait_until("the program to open the pipe", lambda: try_open(fifo))
@@ -435,7 +454,7 @@ def no_graphics_mode(pane_factory):
 
 
 def report_after_the_terminal_is_back(pane_factory):
-    folder = tempfile.mkdtemp()
+    folder = scratch_folder()
     pane = pane_factory("report", args=["--screen-dump", os.path.join(folder, "dump.txt")])
     pane.wait_for_text("Hahaa")
     shutil.rmtree(folder)  # the dump can no longer be put in place
@@ -464,7 +483,15 @@ CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_
          report_after_the_terminal_is_back, no_controlling_terminal]
 
 
+def scratch_folder():
+    """A folder for the files of a case, removed with the case's own folder
+    when the case ends."""
+    return tempfile.mkdtemp(dir=SCRATCH)
+
+
 def run(case):
+    global SCRATCH
+    SCRATCH = tempfile.mkdtemp(prefix="quiz-terminal-case-")
     panes = []
 
     def factory(name, fifo=None, **options):
@@ -474,6 +501,7 @@ def run(case):
         panes.append(pane)
         return pane
 
+    ok = False
     try:
         case(factory)
         ok = True
@@ -482,13 +510,15 @@ def run(case):
         for pane in panes:
             print("---- %s, status %s ----\n%s" % (pane.socket, pane.read("status"),
                                                     pane.tmux("capture-pane", "-p", "-t", "0", check_status=False)))
-        ok = False
-    for pane in panes:
-        try:
-            pane.close()
-        except Failure as failure:
-            print("%s: FAILED: %s" % (case.__name__, failure))
-            ok = False
+    finally:
+        # Whatever way the case ended, everything it started ends with it.
+        for pane in panes:
+            try:
+                pane.close()
+            except Failure as failure:
+                print("%s: FAILED: %s" % (case.__name__, failure))
+                ok = False
+        shutil.rmtree(SCRATCH, ignore_errors=True)
     return ok
 
 
