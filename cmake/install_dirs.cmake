@@ -27,3 +27,8 @@ endfunction()
 quiz_full_install_path(QUIZ_INSTALL_FULL_GAMESDIR "${QUIZ_INSTALL_GAMESDIR}")
 quiz_full_install_path(QUIZ_INSTALL_FULL_MODULEDIR "${QUIZ_INSTALL_MODULEDIR}")
 file(RELATIVE_PATH QUIZ_MODULEDIR_FROM_COMMAND "${QUIZ_INSTALL_FULL_GAMESDIR}" "${QUIZ_INSTALL_FULL_MODULEDIR}")
+
+# The translations of the program's own words, found the same way: the
+# catalogues' folder as seen from the command's.
+set(QUIZ_TEXT_DOMAIN ${QUIZ_INSTALLED_NAME})
+file(RELATIVE_PATH QUIZ_LOCALEDIR_FROM_COMMAND "${QUIZ_INSTALL_FULL_GAMESDIR}" "${CMAKE_INSTALL_FULL_LOCALEDIR}")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "main/language.h"
 #include "main/options.h"
 #include "main/output_file.h"
 #include "platform/headless/headless.h"
@@ -16,6 +17,7 @@
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
 #include "platform/screen_dump.h"
+#include "platform/translation.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/window/window.h"
 #include "quiz/quiz.h"
@@ -26,13 +28,13 @@ namespace {
 std::string program = "quiz";
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), message.c_str(),
-               program.c_str());
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  std::fprintf(stderr, _("Try '%s --help' for more information.\n"), program.c_str());
   return platform::kExitUsage;
 }
 
 int cannot_write(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "%s: cannot write '%s': %s\n", program.c_str(), path.c_str(), reason.c_str());
+  std::fprintf(stderr, _("%s: cannot write '%s': %s\n"), program.c_str(), path.c_str(), reason.c_str());
   return platform::kExitUsage;
 }
 
@@ -49,14 +51,14 @@ int cannot_open(const std::string& path, const std::string& reason) {
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "%s: write error: %s\n", program.c_str(), std::strerror(errno));
+  std::fprintf(stderr, _("%s: write error: %s\n"), program.c_str(), std::strerror(errno));
   return platform::kExitError;
 }
 
 // The graphics screen as it stood when the display was given back.
 bool write_screenshot(app::OutputFile& file, platform::pixels::PngEncoder encode_png, const platform::Display& display) {
   std::string png;
-  std::string error = "cannot encode the PNG image";
+  std::string error = _("cannot encode the PNG image");
   if (encode_png(platform::pixels::render(display), png) && file.commit(png, error)) return true;
   cannot_write(file.path(), error);
   return false;
@@ -88,6 +90,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
 
 int main(int argc, char** argv) {
   platform::posix::hold_closed_standard_streams();
+  app::speak_the_locale_language();
   program = app::program_name(argc > 0 ? argv[0] : nullptr);
   const auto parsed = app::parse_options(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (const auto* error = std::get_if<app::UsageError>(&parsed)) return usage_error(error->message);
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
   // Before anything is taken over: from here on, whatever signal ends the
   // process finds every end step to run.
   if (!platform::posix::signals::install()) {
-    std::fprintf(stderr, "%s: cannot watch for signals: %s\n", program.c_str(), std::strerror(errno));
+    std::fprintf(stderr, _("%s: cannot watch for signals: %s\n"), program.c_str(), std::strerror(errno));
     return platform::kExitUsage;
   }
 

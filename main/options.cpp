@@ -5,11 +5,15 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "main/language.h"
 #include "platform/ending.h"
+#include "platform/translation.h"
 
 namespace app {
 
 namespace {
+
+using platform::filled_in;
 
 enum class Argument { none, required };
 enum class Option { display, screen_dump, screenshot, help, version };
@@ -60,8 +64,8 @@ std::variant<const KnownOption*, UsageError> long_option_named(std::string_view 
     if (known.long_name.starts_with(name)) begun.push_back(&known);
   }
   if (begun.size() == 1) return begun.front();
-  if (begun.empty()) return UsageError{joined({"unrecognized option ", option_named(name)})};
-  std::string message = joined({"option ", option_named(name), " is ambiguous; possibilities:"});
+  if (begun.empty()) return UsageError{filled_in(_("unrecognized option %s"), {option_named(name)})};
+  std::string message = filled_in(_("option %s is ambiguous; possibilities:"), {option_named(name)});
   for (const auto* known : begun) message.append(" ").append(option_named(known->long_name));
   return UsageError{message};
 }
@@ -74,13 +78,15 @@ const KnownOption* short_option_named(char name) {
 
 // Takes one option with its value into `options`.
 std::optional<UsageError> apply(const KnownOption& known, const std::string& value, Options& options) {
-  const auto needs_file = [&] { return UsageError{joined({"option ", option_named(known.long_name), " needs a file name"})}; };
+  const auto needs_file = [&] { return UsageError{filled_in(_("option %s needs a file name"), {option_named(known.long_name)})};
+  };
   switch (known.option) {
     case Option::display: {
       const auto found = std::find_if(std::begin(kDisplays), std::end(kDisplays),
                                       [&](const DisplayName& display) { return display.name == value; });
       if (found == std::end(kDisplays)) {
-        return UsageError{joined({"invalid display ", in_quotes(value), " for '--display': terminal, window or headless"})};
+        return UsageError{
+            filled_in(_("invalid display %s for '--display': terminal, window or headless"), {in_quotes(value)})};
       }
       options.display = found->choice;
       return std::nullopt;
@@ -116,7 +122,9 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 // After the usage line.
-constexpr char kHelp[] =
+// Translators: the help as a terminal shows it: keep each line within 79
+// columns, and the options and the display names in quotes as they are.
+constexpr char kHelp[] = N_(
     "A mock driving-school test in Finnish: an intro screen, ten questions with\n"
     "five answers each, and the score out of ten.\n"
     "\n"
@@ -134,29 +142,33 @@ constexpr char kHelp[] =
     "  -V, --version           output version information and exit\n"
     "\n"
     "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
-    "program during a question; on the result screen Q starts again and B ends.\n"
-;
+    "program during a question; on the result screen Q starts again and B ends.\n");
 
 // The exit statuses as --help lists them: each status in a column of its own,
 // its words wrapped beside it.
 std::string exit_status_lines() {
   constexpr std::size_t kIndent = 9;
   constexpr std::size_t kWidth = 79;
-  std::string out = "Exit status:\n";
+  std::string out = _("Exit status:\n");
   for (const auto& row : platform::kExitStatuses) {
     std::string line = joined({"  ", row.shown});
     line.resize(kIndent, ' ');
-    std::string_view words = row.when;
+    std::size_t width = kIndent;
+    std::string_view words = _(row.when);
     while (!words.empty()) {
       const auto word = words.substr(0, words.find(' '));
       words.remove_prefix(std::min(word.size() + 1, words.size()));
-      if (line.size() > kIndent && line.size() + 1 + word.size() > kWidth) {
+      const std::size_t word_width = columns(word);
+      if (width > kIndent && width + 1 + word_width > kWidth) {
         out.append(line).append("\n");
         line.assign(kIndent, ' ');
-      } else if (line.size() > kIndent) {
+        width = kIndent;
+      } else if (width > kIndent) {
         line.append(" ");
+        ++width;
       }
       line.append(word);
+      width += word_width;
     }
     out.append(line).append("\n");
   }
@@ -164,16 +176,17 @@ std::string exit_status_lines() {
 }
 
 // The last lines of --help.
-constexpr char kContact[] =
-    "Report bugs to: <" QUIZ_HOMEPAGE ">\n"
-    QUIZ_SHOWN_NAME " home page: <" QUIZ_HOMEPAGE ">\n";
+std::string contact_lines() {
+  return filled_in(_("Report bugs to: <%s>\n"), {QUIZ_HOMEPAGE}) +
+         filled_in(_("%s home page: <%s>\n"), {QUIZ_SHOWN_NAME, QUIZ_HOMEPAGE});
+}
 
 // After the name and version.
-constexpr char kLicence[] =
-    "Copyright (c) 2026 The quiz developers\n"
+constexpr char kCopyright[] = "Copyright (c) 2026 The quiz developers\n";
+constexpr char kLicence[] = N_(
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+    "There is NO WARRANTY, to the extent permitted by law.\n");
 
 }  // namespace
 
@@ -182,7 +195,7 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == "--") {
-      if (i + 1 < arguments.size()) return UsageError{joined({"unexpected argument ", in_quotes(arguments[i + 1])})};
+      if (i + 1 < arguments.size()) return UsageError{filled_in(_("unexpected argument %s"), {in_quotes(arguments[i + 1])})};
       break;
     }
     if (argument.starts_with("--")) {
@@ -193,7 +206,7 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
       const std::string shown = option_named(known.long_name);
       std::string value;
       if (known.argument == Argument::none && equals != std::string_view::npos) {
-        return UsageError{joined({"option ", shown, " doesn't allow an argument"})};
+        return UsageError{filled_in(_("option %s doesn't allow an argument"), {shown})};
       }
       if (known.argument == Argument::required) {
         if (equals != std::string_view::npos) {
@@ -201,7 +214,7 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
         } else if (i + 1 < arguments.size()) {
           value = arguments[++i];
         } else {
-          return UsageError{joined({"option ", shown, " requires an argument"})};
+          return UsageError{filled_in(_("option %s requires an argument"), {shown})};
         }
       }
       if (auto error = apply(known, value, options)) return *error;
@@ -209,12 +222,12 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
       // Short options, alone or together; none takes a value.
       for (const char name : argument.substr(1)) {
         const KnownOption* known = short_option_named(name);
-        if (!known) return UsageError{joined({"invalid option -- ", in_quotes(std::string_view(&name, 1))})};
+        if (!known) return UsageError{filled_in(_("invalid option -- %s"), {in_quotes(std::string_view(&name, 1))})};
         if (auto error = apply(*known, {}, options)) return *error;
         if (options.request != Request::play) return options;
       }
     } else {
-      return UsageError{joined({"unexpected argument ", in_quotes(argument)})};
+      return UsageError{filled_in(_("unexpected argument %s"), {in_quotes(argument)})};
     }
     if (options.request != Request::play) return options;
   }
@@ -222,7 +235,7 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
 }
 
 std::string same_file_message(std::string_view path) {
-  return joined({"--screen-dump and --screenshot name the same file ", in_quotes(path)});
+  return filled_in(_("--screen-dump and --screenshot name the same file %s"), {in_quotes(path)});
 }
 
 std::optional<UsageError> check_output_files(const Options& options) {
@@ -233,10 +246,13 @@ std::optional<UsageError> check_output_files(const Options& options) {
 }
 
 std::string help_text(std::string_view name) {
-  return joined({"Usage: ", name, " [OPTION]...\n", kHelp, "\n", exit_status_lines(), "\n", kContact});
+  return joined({filled_in(_("Usage: %s [OPTION]...\n"), {name}), _(kHelp), "\n", exit_status_lines(), "\n",
+                 contact_lines()});
 }
 
-std::string version_text() { return QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") " QUIZ_VERSION "\n" + std::string(kLicence); }
+std::string version_text() {
+  return joined({QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") " QUIZ_VERSION "\n", kCopyright, _(kLicence)});
+}
 
 std::string program_name(const char* argv0) {
   const std::string_view path = argv0 && *argv0 ? argv0 : "quiz";

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/translation.h"
+
 namespace platform {
 
 int exit_status(const Ending& ending) {
@@ -28,11 +30,11 @@ int exit_status(const Ending& ending) {
 std::string end_message(const Ending& ending) {
   switch (ending.cause) {
     case EndCause::display_gone:
-      return "the display went away";
+      return _("the display went away");
     case EndCause::input_error:
-      return std::string("cannot read standard input: ") + std::strerror(ending.number);
+      return filled_in(_("cannot read standard input: %s"), {std::strerror(ending.number)});
     case EndCause::unexpected:
-      return ending.detail.empty() ? "unexpected failure" : "unexpected failure: " + ending.detail;
+      return ending.detail.empty() ? _("unexpected failure") : filled_in(_("unexpected failure: %s"), {ending.detail});
     default:
       return {};
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/translation.h"
+
 namespace platform {
 
 enum class EndCause : std::uint8_t {
@@ -44,22 +46,22 @@ inline constexpr int kExitFatal = 255;
 struct ExitStatusRow {
   int status;
   std::string_view shown;  // "128+N" for the signals
-  std::string_view when;
+  const char* when;  // marked for translation, translated where it is shown
 };
 inline constexpr std::array kExitStatuses = {
     ExitStatusRow{kExitOrderly, "0",
-                  "B on the result screen, Esc during a question, the end of redirected input, or the window "
-                  "closed"},
+                  N_("B on the result screen, Esc during a question, the end of redirected input, or the window "
+                  "closed")},
     ExitStatusRow{kExitError, "1",
-                  "a run-time error report (for example a terminal that cannot show the screen), standard input "
-                  "that cannot be read, or --help or --version not written"},
+                  N_("a run-time error report (for example a terminal that cannot show the screen), standard input "
+                  "that cannot be read, or --help or --version not written")},
     ExitStatusRow{kExitUsage, "2",
-                  "a bad option; a display, or the watch for signals, that cannot be set up (no terminal, no "
-                  "desktop, too many open files, ...); or an output file that cannot be created or written"},
+                  N_("a bad option; a display, or the watch for signals, that cannot be set up (no terminal, no "
+                  "desktop, too many open files, ...); or an output file that cannot be created or written")},
     ExitStatusRow{kExitBySignal, "128+N",
-                  "ended by signal N from outside (SIGTERM, SIGINT, SIGHUP, SIGPWR, a real-time signal, ...; 129 "
-                  "when the terminal or the desktop goes away)"},
-    ExitStatusRow{kExitFatal, "255", "a fatal error of the program's own machinery, or an unexpected failure"},
+                  N_("ended by signal N from outside (SIGTERM, SIGINT, SIGHUP, SIGPWR, a real-time signal, ...; 129 "
+                  "when the terminal or the desktop goes away)")},
+    ExitStatusRow{kExitFatal, "255", N_("a fatal error of the program's own machinery, or an unexpected failure")},
 };
 
 int exit_status(const Ending& ending);

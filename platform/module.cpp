@@ -1,5 +1,7 @@
 #include "platform/module.h"
 
+#include "platform/translation.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -8,17 +10,11 @@
 
 namespace platform {
 
-namespace {
-
-// The folder of the running program, as the kernel knows it: symbolic links
-// to the program lead to its real place.
 std::filesystem::path program_folder() {
   std::error_code failed;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
   return failed ? std::filesystem::path{} : program.parent_path();
 }
-
-}  // namespace
 
 // Beside the program, then where the install puts it: a staged or moved
 // install finds its modules as well. Never unloaded: the module's code may
@@ -26,7 +22,7 @@ std::filesystem::path program_folder() {
 void* load_module(const char* file, const std::string& what, std::string& error) {
   const auto folder = program_folder();
   if (folder.empty()) {
-    error = what + ": the program's own folder is unknown";
+    error = what + ": " + _("the program's own folder is unknown");
     return nullptr;
   }
   for (const auto& candidate : {folder / file, folder / QUIZ_MODULEDIR_FROM_COMMAND / file}) {
@@ -36,13 +32,13 @@ void* load_module(const char* file, const std::string& what, std::string& error)
     error = what + ": " + ::dlerror();
     return nullptr;
   }
-  error = what + ": " + (folder / QUIZ_MODULEDIR_FROM_COMMAND / file).lexically_normal().string() + " is missing";
+  error = what + ": " + filled_in(_("%s is missing"), {(folder / QUIZ_MODULEDIR_FROM_COMMAND / file).lexically_normal().string()});
   return nullptr;
 }
 
 void* module_entry(void* module, const char* name, const std::string& what, std::string& error) {
   void* entry = ::dlsym(module, name);
-  if (!entry) error = what + ": the module has no entry '" + name + "'";
+  if (!entry) error = what + ": " + filled_in(_("the module has no entry '%s'"), {name});
   return entry;
 }
 

@@ -3,9 +3,14 @@
 // libraries they bring in.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace platform {
+
+// The folder of the running program, as the kernel knows it: symbolic links
+// to the program lead to its real place. Empty when it cannot be known.
+std::filesystem::path program_folder();
 
 // Loads the module `file` (for example "window.so") for the rest of the run:
 // beside the program (the build tree), then in the installed folder of

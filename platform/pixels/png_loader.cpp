@@ -1,14 +1,15 @@
 #include "platform/pixels/png_loader.h"
 
 #include "platform/module.h"
+#include "platform/translation.h"
 
 namespace platform::pixels {
 
 PngEncoder load_png_encoder(std::string& error) {
-  static constexpr char kCannotLoad[] = "cannot load the PNG writer";
-  void* module = load_module(kPngModuleFile, kCannotLoad, error);
+  const std::string cannot_load = _("cannot load the PNG writer");
+  void* module = load_module(kPngModuleFile, cannot_load, error);
   if (!module) return nullptr;
-  return reinterpret_cast<PngEncoder>(module_entry(module, kPngModuleEntry, kCannotLoad, error));
+  return reinterpret_cast<PngEncoder>(module_entry(module, kPngModuleEntry, cannot_load, error));
 }
 
 }  // namespace platform::pixels

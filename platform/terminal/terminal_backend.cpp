@@ -13,6 +13,7 @@
 #include "platform/keys/terminal_decoder.h"
 #include "platform/posix/posix_host.h"
 #include "platform/terminal/session.h"
+#include "platform/translation.h"
 
 namespace platform::terminal {
 
@@ -149,12 +150,13 @@ std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highl
   // does not move the screen.
   const int fd = open_terminal();
   if (fd < 0) {
-    error = there_is_no_terminal(errno) ? "no terminal to play on: there is no controlling terminal"
-                                        : std::string("cannot open the terminal: ") + std::strerror(errno);
+    error = there_is_no_terminal(errno)
+                ? _("no terminal to play on: there is no controlling terminal")
+                : platform::filled_in(_("cannot open the terminal: %s"), {std::strerror(errno)});
     return nullptr;
   }
   const auto cannot_use = [&](const char* reason) -> std::unique_ptr<Backend> {
-    error = std::string("cannot use the terminal: ") + reason;
+    error = platform::filled_in(_("cannot use the terminal: %s"), {reason});
     ::close(fd);
     return nullptr;
   };

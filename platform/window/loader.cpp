@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/module.h"
+#include "platform/translation.h"
 #include "platform/window/module.h"
 #include "platform/window/window.h"
 
@@ -9,7 +10,7 @@ namespace platform::window {
 
 namespace {
 
-constexpr char kCannotLoad[] = "cannot load the window display";
+constexpr char kCannotLoad[] = N_("cannot load the window display");
 
 bool is_set(const char* name) {
   const char* value = std::getenv(name);
@@ -24,12 +25,12 @@ bool has_graphical_session() { return is_set("DISPLAY") || is_set("WAYLAND_DISPL
 
 std::unique_ptr<Backend> make_window_backend(std::string& error) {
   if (!has_graphical_session()) {
-    error = "no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set";
+    error = _("no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set");
     return nullptr;
   }
-  void* module = load_module(kModuleFile, kCannotLoad, error);
+  void* module = load_module(kModuleFile, _(kCannotLoad), error);
   if (!module) return nullptr;
-  const auto entry = reinterpret_cast<ModuleEntry>(module_entry(module, kModuleEntry, kCannotLoad, error));
+  const auto entry = reinterpret_cast<ModuleEntry>(module_entry(module, kModuleEntry, _(kCannotLoad), error));
   if (!entry) return nullptr;
   return std::unique_ptr<Backend>(entry(error));
 }

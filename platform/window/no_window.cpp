@@ -1,4 +1,5 @@
 // A build without the window display (QUIZ_WINDOW off).
+#include "platform/translation.h"
 #include "platform/window/window.h"
 
 namespace platform::window {
@@ -8,7 +9,7 @@ bool is_built() { return false; }
 bool has_graphical_session() { return false; }
 
 std::unique_ptr<Backend> make_window_backend(std::string& error) {
-  error = "this build of the program has no window display";
+  error = _("this build of the program has no window display");
   return nullptr;
 }
 

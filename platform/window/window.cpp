@@ -26,6 +26,7 @@
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
+#include "platform/translation.h"
 #include "platform/window/sdl_keys.h"
 
 namespace platform::window {
@@ -120,7 +121,7 @@ class Screen {
   }
 
   bool failed(std::string& error) {
-    error = std::string("cannot open the window: ") + SDL_GetError();
+    error = filled_in(_("cannot open the window: %s"), {SDL_GetError()});
     return false;
   }
 
@@ -273,7 +274,7 @@ class Watcher {
   bool prepare(std::string& error) {
     if (::pipe2(m_control, O_CLOEXEC) == 0) return true;
     m_control[0] = m_control[1] = -1;
-    error = std::string("cannot watch the window's events: ") + std::strerror(errno);
+    error = filled_in(_("cannot watch the window's events: %s"), {std::strerror(errno)});
     return false;
   }
 
@@ -287,7 +288,7 @@ class Watcher {
     try {
       m_thread = std::thread([this] { watch(); });
     } catch (const std::system_error& failure) {
-      error = std::string("cannot watch the window's events: ") + failure.what();
+      error = filled_in(_("cannot watch the window's events: %s"), {failure.what()});
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return m_thread.joinable();
@@ -549,7 +550,7 @@ class WindowBackend final : public Backend {
     try {
       return open_window(error);
     } catch (const xlib::LostAtStart&) {
-      error = "cannot open the window on " + session_name() + ": the connection to the display was lost";
+      error = filled_in(_("cannot open the window on %s: the connection to the display was lost"), {session_name()});
       return false;
     }
   }
@@ -561,13 +562,13 @@ class WindowBackend final : public Backend {
   bool open_window(std::string& error) {
     xlib::set_handlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = "cannot open the window on " + session_name() + ": " + SDL_GetError();
+      error = filled_in(_("cannot open the window on %s: %s"), {session_name(), SDL_GetError()});
       return false;
     }
     // Without a desktop to reach, SDL falls back on drivers that show
     // nothing: that is no window.
     if (!is_desktop_driver(SDL_GetCurrentVideoDriver())) {
-      error = "cannot open the window: no X11 or Wayland display could be reached";
+      error = _("cannot open the window: no X11 or Wayland display could be reached");
       return false;
     }
     if (!m_screen.open(m_display, error)) return false;
