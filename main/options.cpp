@@ -122,27 +122,27 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 // After the usage line.
-// Translators: the help as a terminal shows it: keep each line within 79
-// columns, and the options and the display names in quotes as they are.
-constexpr char kHelp[] = N_(
-    "A mock driving-school test in Finnish: an intro screen, ten questions with\n"
-    "five answers each, and the score out of ten.\n"
-    "\n"
-    "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'window' (on\n"
-    "                          an X11 or Wayland desktop) or 'headless' (no screen;\n"
-    "                          the keys are the bytes of standard input). Without\n"
-    "                          it: the terminal the program runs in; without one,\n"
-    "                          a window when there is a desktop; else headless\n"
-    "      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
-    "                          as text: 30 rows of 80 characters, an empty line,\n"
-    "                          then 30 rows of the cells' colours in hexadecimal\n"
-    "      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
-    "                          as a 640 x 480 PNG image\n"
-    "  -h, --help              display this help and exit\n"
-    "  -V, --version           output version information and exit\n"
-    "\n"
-    "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
-    "program during a question; on the result screen Q starts again and B ends.\n");
+constexpr char kHelp[] =
+    // Translators: the help as a terminal shows it: keep each line within 79
+    // columns, and the options and the display names in quotes as they are.
+    N_("A mock driving-school test in Finnish: an intro screen, ten questions with\n"
+       "five answers each, and the score out of ten.\n"
+       "\n"
+       "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'window' (on\n"
+       "                          an X11 or Wayland desktop) or 'headless' (no screen;\n"
+       "                          the keys are the bytes of standard input). Without\n"
+       "                          it: the terminal the program runs in; without one,\n"
+       "                          a window when there is a desktop; else headless\n"
+       "      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
+       "                          as text: 30 rows of 80 characters, an empty line,\n"
+       "                          then 30 rows of the cells' colours in hexadecimal\n"
+       "      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
+       "                          as a 640 x 480 PNG image\n"
+       "  -h, --help              display this help and exit\n"
+       "  -V, --version           output version information and exit\n"
+       "\n"
+       "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
+       "program during a question; on the result screen Q starts again and B ends.\n");
 
 // The exit statuses as --help lists them: each status in a column of its own,
 // its words wrapped beside it.
