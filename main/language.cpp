@@ -58,7 +58,7 @@ void speak_the_locale_language() {
 }
 
 std::size_t columns(std::string_view text) {
-  const EnvironmentCharacters characters;
+  static const EnvironmentCharacters characters;
   const locale_t previous = ::uselocale(characters.locale());
   std::mbstate_t state{};
   std::size_t count = 0;

@@ -17,8 +17,8 @@
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
 #include "platform/screen_dump.h"
-#include "platform/translation.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/translation.h"
 #include "platform/window/window.h"
 #include "quiz/quiz.h"
 

@@ -17,6 +17,10 @@ if ! locale -a 2> /dev/null | grep -qix 'fi_FI.utf-\?8'; then
     exit 77
   }
   export LOCPATH=$work
+  # The C library's newlocale keeps its copy of LOCPATH (a few bytes a call):
+  # its leak, not the program's, and only where LOCPATH is set.
+  echo 'leak:__argz_add_sep' > "$work/leaks.supp"
+  export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/leaks.supp:print_suppressions=0
 fi
 # LANG alone chooses, as on a user's machine.
 unset LC_ALL LC_MESSAGES LC_CTYPE LANGUAGE
