@@ -78,7 +78,8 @@ const KnownOption* short_option_named(char name) {
 
 // Takes one option with its value into `options`.
 std::optional<UsageError> apply(const KnownOption& known, const std::string& value, Options& options) {
-  const auto needs_file = [&] { return UsageError{filled_in(_("option %s needs a file name"), {option_named(known.long_name)})};
+  const auto needs_file = [&] {
+    return UsageError{filled_in(_("option %s needs a file name"), {option_named(known.long_name)})};
   };
   switch (known.option) {
     case Option::display: {
