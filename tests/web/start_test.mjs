@@ -13,7 +13,7 @@ const shown = (page, id) => page.$eval(`#${id}`, element => !element.hidden);
 test("where the program cannot start, the page says why and promises no keys", { timeout: 120_000 }, async () => {
   const cases = [
     { what: "quiz.wasm missing", prepare: folder => rmSync(join(folder, "quiz.wasm")), says: /could not be downloaded/ },
-    { what: "quiz.wasm cut short", prepare: folder => truncateSync(join(folder, "quiz.wasm"), statSync(join(folder, "quiz.wasm")).size / 2), says: /could not be downloaded/ },
+    { what: "quiz.wasm cut short", prepare: folder => truncateSync(join(folder, "quiz.wasm"), Math.floor(statSync(join(folder, "quiz.wasm")).size / 2)), says: /could not be downloaded/ },
     { what: "quiz.js missing", prepare: folder => rmSync(join(folder, "quiz.js")), says: /could not be downloaded/ },
     { what: "no WebAssembly", withoutWebAssembly: true, says: /lacks WebAssembly/ },
     { what: "opened from a file", fromFile: true, says: /cannot start from a file.*web server/ },
