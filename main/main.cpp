@@ -10,16 +10,16 @@
 #include "console/console.h"
 #include "main/language.h"
 #include "main/options.h"
-#include "main/output_file.h"
-#include "platform/headless/headless.h"
+#include "platform/posix/output_file.h"
+#include "backends/headless/headless.h"
 #include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
 #include "platform/screen_dump.h"
-#include "platform/terminal/terminal_backend.h"
+#include "backends/terminal/terminal_backend.h"
 #include "platform/translation.h"
-#include "platform/window/window.h"
+#include "backends/window/window.h"
 #include "quiz/quiz.h"
 
 namespace {
@@ -56,7 +56,7 @@ int tell(const std::string& text) {
 }
 
 // The graphics screen as it stood when the display was given back.
-bool write_screenshot(app::OutputFile& file, platform::pixels::PngEncoder encode_png, const platform::Display& display) {
+bool write_screenshot(platform::posix::OutputFile& file, platform::pixels::PngEncoder encode_png, const platform::Display& display) {
   std::string png;
   std::string error = _("cannot encode the PNG image");
   if (encode_png(platform::pixels::render(display), png) && file.commit(png, error)) return true;
@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  auto dump = options.screen_dump ? app::OutputFile::create(*options.screen_dump, error) : nullptr;
+  auto dump = options.screen_dump ? platform::posix::OutputFile::create(*options.screen_dump, error) : nullptr;
   if (options.screen_dump && !dump) return cannot_open(*options.screen_dump, error);
-  auto shot = options.screenshot ? app::OutputFile::create(*options.screenshot, error) : nullptr;
+  auto shot = options.screenshot ? platform::posix::OutputFile::create(*options.screenshot, error) : nullptr;
   if (options.screenshot && !shot) return cannot_open(*options.screenshot, error);
   if (dump && shot && dump->same_file_as(*shot)) return usage_error(app::same_file_message(*options.screenshot));
   // Only a run that writes a screenshot loads the PNG writer.

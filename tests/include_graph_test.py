@@ -24,15 +24,15 @@ ALLOWED = {
     "platform/pixels": {PLATFORM},
     "platform/posix": {PLATFORM},
     # The back ends.
-    "platform/sim": {PLATFORM},
-    "platform/headless": {PLATFORM, "platform/posix"},
-    "platform/terminal": {PLATFORM, "platform/keys", "platform/posix"},
-    "platform/window": {PLATFORM, "platform/keys", "platform/pixels", "platform/posix"},
-    "platform/web": {PLATFORM, "platform/keys", "platform/pixels"},
+    "backends/sim": {PLATFORM},
+    "backends/headless": {PLATFORM, "platform/posix"},
+    "backends/terminal": {PLATFORM, "platform/keys", "platform/posix"},
+    "backends/window": {PLATFORM, "platform/keys", "platform/pixels", "platform/posix"},
+    "backends/web": {PLATFORM, "platform/keys", "platform/pixels"},
     # The program's entries, which wire the layers together.
-    "main": {"quiz", "console", PLATFORM, "platform/headless", "platform/pixels", "platform/posix",
-             "platform/terminal", "platform/window"},
-    "main/web": {"quiz", "console", PLATFORM, "platform/web"},
+    "main": {"quiz", "console", PLATFORM, "backends/headless", "platform/pixels", "platform/posix",
+             "backends/terminal", "backends/window"},
+    "main/web": {"quiz", "console", PLATFORM, "backends/web"},
     # Run while the program is built.
     "tools": {"console", PLATFORM, "platform/pixels"},
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/sim/sim_machine.h"
+#include "backends/sim/sim_machine.h"
 
 namespace testing_support {
 

@@ -15,7 +15,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cd "$source_dir" || exit 1
 
-marking=$(grep -rlE '\bN?_\("' --include='*.cpp' --include='*.h' main platform console quiz | grep -v '^platform/translation\.h$' | sort)
+marking=$(grep -rlE '\bN?_\("' --include='*.cpp' --include='*.h' main platform backends console quiz | grep -v '^platform/translation\.h$' | sort)
 listed=$(grep -v '\.in$' po/POTFILES | sort)
 [ "$marking" = "$listed" ] || fail "po/POTFILES does not list the sources that mark texts:
 $(diff <(echo "$listed") <(echo "$marking"))"

@@ -1,7 +1,7 @@
 // The web page's entry: runs the quiz on the page, and again after each end.
 #include "console/console.h"
 #include "platform/ending.h"
-#include "platform/web/web_backend.h"
+#include "backends/web/web_backend.h"
 #include "quiz/quiz.h"
 
 // There is no system to return to: after each end the page tells how the run

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/window/sdl_keys.h"
+#include "backends/window/sdl_keys.h"
 
 using platform::PcKey;
 using platform::window::KeyTranslator;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/terminal/profile.h"
+#include "backends/terminal/profile.h"
 
 namespace platform::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/colours.h"
+#include "backends/terminal/colours.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/terminal/profile.h"
+#include "backends/terminal/profile.h"
 
 namespace platform::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/presenter.h"
+#include "backends/terminal/presenter.h"
 
 #include <gtest/gtest.h>
 

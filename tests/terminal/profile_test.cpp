@@ -1,12 +1,12 @@
 // What the terminal is sent, as its terminfo entry and the environment make
 // it: ANSI control sequences only to a terminal that takes them, every other
 // one placed and highlighted by its entry's own strings.
-#include "platform/terminal/profile.h"
+#include "backends/terminal/profile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/terminal/terminfo.h"
+#include "backends/terminal/terminfo.h"
 #include "tests/terminal/model_terminal.h"
 #include "tests/terminal/scoped_variable.h"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminfo.h"
+#include "backends/terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

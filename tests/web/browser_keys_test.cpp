@@ -1,7 +1,7 @@
 // The page's key events, as the browser names them, as PC keys.
 #include <gtest/gtest.h>
 
-#include "platform/web/browser_keys.h"
+#include "backends/web/browser_keys.h"
 #include "tests/keys/pc_key_printer.h"
 
 using platform::PcKey;

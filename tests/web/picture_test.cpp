@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/pixels/surface.h"
-#include "platform/web/picture.h"
+#include "backends/web/picture.h"
 
 using platform::web::OutputLines;
 using platform::web::picture_of;

@@ -9,8 +9,8 @@
 #include "console/console.h"
 #include "platform/pixels/font.h"
 #include "platform/pixels/surface.h"
-#include "platform/web/picture.h"
-#include "platform/web/web_backend.h"
+#include "backends/web/picture.h"
+#include "backends/web/web_backend.h"
 
 namespace {
 

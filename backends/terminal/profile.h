@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/terminal/presenter.h"
+#include "backends/terminal/presenter.h"
 
 namespace platform::terminal {
 

@@ -14,8 +14,8 @@
 
 #include "platform/display.h"
 #include "platform/posix/signals.h"
-#include "platform/terminal/presenter.h"
-#include "platform/terminal/profile.h"
+#include "backends/terminal/presenter.h"
+#include "backends/terminal/profile.h"
 
 namespace platform::terminal {
 

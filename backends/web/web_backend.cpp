@@ -1,4 +1,4 @@
-#include "platform/web/web_backend.h"
+#include "backends/web/web_backend.h"
 
 #include <emscripten.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/browser_keys.h"
-#include "platform/web/picture.h"
+#include "backends/web/browser_keys.h"
+#include "backends/web/picture.h"
 
 namespace platform::web {
 

@@ -31,7 +31,7 @@
 
 #include "platform/posix/signals.h"
 
-namespace app {
+namespace platform::posix {
 
 class OutputFile {
  public:
@@ -87,7 +87,7 @@ class OutputFile {
   int m_temporary_fd = -1;
   bool m_renamed = false;
   bool m_done = false;
-  std::optional<platform::posix::signals::UndoOnFault> m_undo_on_fault;
+  std::optional<signals::UndoOnFault> m_undo_on_fault;
 };
 
-}  // namespace app
+}  // namespace platform::posix

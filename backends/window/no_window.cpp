@@ -1,6 +1,6 @@
 // A build without the window display (QUIZ_WINDOW off).
 #include "platform/translation.h"
-#include "platform/window/window.h"
+#include "backends/window/window.h"
 
 namespace platform::window {
 

@@ -1,4 +1,4 @@
-#include "platform/web/picture.h"
+#include "backends/web/picture.h"
 
 #include "platform/pixels/font.h"
 #include "platform/pixels/surface.h"

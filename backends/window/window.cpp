@@ -1,4 +1,4 @@
-#include "platform/window/module.h"
+#include "backends/window/module.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -27,7 +27,7 @@
 #include "platform/posix/posix_host.h"
 #include "platform/posix/signals.h"
 #include "platform/translation.h"
-#include "platform/window/sdl_keys.h"
+#include "backends/window/sdl_keys.h"
 
 namespace platform::window {
 

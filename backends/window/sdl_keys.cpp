@@ -1,4 +1,4 @@
-#include "platform/window/sdl_keys.h"
+#include "backends/window/sdl_keys.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/web/browser_keys.h"
+#include "backends/web/browser_keys.h"
 
 #include "platform/cp437.h"
 

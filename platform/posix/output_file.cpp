@@ -1,4 +1,4 @@
-#include "main/output_file.h"
+#include "platform/posix/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <utility>
 
-namespace app {
+namespace platform::posix {
 
 namespace {
 
@@ -47,7 +47,7 @@ std::optional<int> descriptor_named(const std::string& path) {
 // reader, and a termination signal ends the wait.
 int open_target(const std::string& path) {
   for (;;) {
-    if (platform::posix::signals::termination() != 0) {
+    if (signals::termination() != 0) {
       errno = EINTR;
       return -1;
     }
@@ -271,4 +271,4 @@ bool OutputFile::commit(std::string_view content, std::string& error) {
   return ok;
 }
 
-}  // namespace app
+}  // namespace platform::posix

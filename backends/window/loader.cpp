@@ -3,8 +3,8 @@
 
 #include "platform/module.h"
 #include "platform/translation.h"
-#include "platform/window/module.h"
-#include "platform/window/window.h"
+#include "backends/window/module.h"
+#include "backends/window/window.h"
 
 namespace platform::window {
 

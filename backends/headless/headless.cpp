@@ -1,4 +1,4 @@
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 
 #include "platform/posix/posix_host.h"
 

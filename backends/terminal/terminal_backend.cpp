@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_backend.h"
+#include "backends/terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -12,7 +12,7 @@
 
 #include "platform/keys/terminal_decoder.h"
 #include "platform/posix/posix_host.h"
-#include "platform/terminal/session.h"
+#include "backends/terminal/session.h"
 #include "platform/translation.h"
 
 namespace platform::terminal {

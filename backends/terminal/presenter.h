@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/terminal/colours.h"
+#include "backends/terminal/colours.h"
 
 namespace platform::terminal {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/profile.h"
+#include "backends/terminal/profile.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/terminal/terminfo.h"
+#include "backends/terminal/terminfo.h"
 
 namespace platform::terminal {
 

@@ -1,9 +1,9 @@
-#include "platform/terminal/presenter.h"
+#include "backends/terminal/presenter.h"
 
 #include <algorithm>
 
 #include "platform/cp437.h"
-#include "platform/terminal/terminfo.h"
+#include "backends/terminal/terminfo.h"
 
 namespace platform::terminal {
 

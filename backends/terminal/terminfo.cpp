@@ -1,4 +1,4 @@
-#include "platform/terminal/terminfo.h"
+#include "backends/terminal/terminfo.h"
 
 // The low-level terminfo functions only: nothing of curses' screen handling.
 #include <curses.h>

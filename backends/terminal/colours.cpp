@@ -1,4 +1,4 @@
-#include "platform/terminal/colours.h"
+#include "backends/terminal/colours.h"
 
 #include <array>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "platform/terminal/session.h"
+#include "backends/terminal/session.h"
 
 #include <fcntl.h>
 #include <poll.h>
