@@ -6,9 +6,10 @@ option(QUIZ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer
 option(QUIZ_WINDOW "Build the window display (SDL2), a module loaded only when it is chosen" ON)
 set(QUIZ_FONT_DIR /usr/share/consolefonts CACHE PATH
     "Folder of the VGA16 console fonts the glyphs are converted from (Debian's console-setup-linux)")
-# CTest's standard switch: off, the program is built with only what it needs
-# to run, and none of the test and benchmark frameworks.
-option(BUILD_TESTING "Build the tests and the benchmarks" ON)
+# CTest's standard switch, off unless asked for (the presets that run tests
+# ask): a plain build, as an install from source makes it, needs only what
+# the program needs to run, and none of the test and benchmark frameworks.
+option(BUILD_TESTING "Build the tests and the benchmarks" OFF)
 # The benchmarks are built with the tests, unless left out (as a
 # distribution's build, which runs the tests but never the benchmarks, does).
 include(CMakeDependentOption)
