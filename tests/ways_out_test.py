@@ -48,8 +48,8 @@ BLANK = ""  # written, from a screen nothing was drawn on yet
 # is the keyboard's stand-in, written to it) before the end; `end` is one of
 # the ends below; `stdin` and `stdout` name what the program gets; `files`
 # is how many file descriptors it may have open, when it is to run out.
-Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files",
-                             defaults=(None, None, None, {}, None))
+Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files screenshot",
+                             defaults=(None, None, None, {}, None, False))
 
 END_OF_INPUT = "end of input"
 DISPLAY_GONE = "display gone"
@@ -70,6 +70,19 @@ RT_SIGNAL = signal.SIGRTMIN + 2
 NO87 = "ei apuprosessoria"
 HUGE_NO87 = "x" * 100000  # more than a pipe holds: its write blocks
 PIPE_SIZE = 65536  # what a pipe holds by default
+# Two ends that meet: the program is stopped, sent the signal (to itself or,
+# as Ctrl+C sends it, to its process group), its input ends, and then it is
+# continued, so that both are there when it wakes.
+SIGNALLED_AND_INPUT_ENDED = "signalled and its input ended while stopped"
+# Ends that come at any moment of the start: a short storm of runs, each ended
+# a little later after the program is seen starting than the one before. The
+# check is the set of outcomes and that every run ends, never a time.
+STORM_RUNS = 20
+DISPLAY_KILLED_EARLY = "the display killed soon after the start"
+SIGTERM_EARLY = "SIGTERM soon after the start"
+STORMS = {DISPLAY_KILLED_EARLY: 0.050, SIGTERM_EARLY: 0.008}  # the latest end, in seconds
+WRITTEN = object()  # the dump written, from whatever screen there was
+ONE_LINE = object()  # one line on standard error, whatever it says
 
 WAYS_OUT = [
     Way("B on the result screen", "x" + "\r" * 10 + "b", None, "exit 0", RESULT),
@@ -121,6 +134,22 @@ WAYS_OUT = [
         stdin="file", files=6),
     Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", BLANK,
         env={"NO87": NO87}),
+    # The signal first, however the program's wait learns of the two.
+    Way("SIGTERM and the end of input while stopped", "x", (SIGNALLED_AND_INPUT_ENDED, signal.SIGTERM, os.kill),
+        "exit 143", QUESTION_1, stdin="pipe"),
+    Way("SIGINT to the group and the end of input while stopped", "x",
+        (SIGNALLED_AND_INPUT_ENDED, signal.SIGINT, os.killpg), "exit 130", QUESTION_1, stdin="pipe"),
+    Way("SIGHUP and the end of input while stopped", "x", (SIGNALLED_AND_INPUT_ENDED, signal.SIGHUP, os.kill),
+        "exit 129", QUESTION_1, stdin="pipe"),
+    # Gone before the window is up, the start fails (2); once it is up, the run
+    # ends as by a hang-up (129), with the files written.
+    Way("the display killed soon after the start", "", DISPLAY_KILLED_EARLY,
+        {"exit 2": (None, ONE_LINE), "exit 129": (WRITTEN, "the display went away")}, None, screenshot=True),
+    # Before the handlers are there, the signal kills the program, which has
+    # made no file yet; after, the program's own end writes every file asked
+    # for, of the blank screen at worst.
+    Way("SIGTERM soon after the start", "", SIGTERM_EARLY,
+        {"signal 15": (None, None), "exit 143": (WRITTEN, None)}, None, screenshot=True),
 ]
 
 
@@ -204,10 +233,12 @@ class Run:
         self.folder = os.path.join(self.root, "out")
         os.mkdir(self.folder)
         self.dump = os.path.join(self.folder, "dump.txt")
+        self.shot = os.path.join(self.folder, "shot.png")
         self.stderr_path = os.path.join(self.root, "stderr")
         self.writer = None
         self.stdin_path = None
         self.expected_dump = way.dump
+        self.expected_message = way.message
         if way.stdin == "file":
             self.stdin_path = os.path.join(self.root, "keys")
             with open(self.stdin_path, "wb") as f:
@@ -224,11 +255,16 @@ class Run:
     def open_writer(self):
         self.writer = wait_until("the program to open its input", lambda: terminal_test.try_open(self.stdin_path))
 
+    def output_options(self):
+        return ["--screen-dump", self.dump] + (["--screenshot", self.shot] if self.way.screenshot else [])
+
     def check_files(self):
         left = sorted(os.listdir(self.folder))
-        expected = [] if self.expected_dump is None else ["dump.txt"]
+        expected = [] if self.expected_dump is None else ["dump.txt"] + (["shot.png"] if self.way.screenshot else [])
         check(left == expected, "files left: %s, not %s" % (left, expected))
-        if self.expected_dump:
+        if self.expected_dump is WRITTEN:
+            check(all(os.path.getsize(os.path.join(self.folder, name)) > 0 for name in left), "an empty file left")
+        elif self.expected_dump:
             with open(self.dump, encoding="utf-8") as f:
                 text = f.read()
             check(self.expected_dump in text, "the dump does not show %r:\n%s" % (self.expected_dump, text[:2500]))
@@ -239,7 +275,10 @@ class Run:
     def check_message(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             lines = f.read().splitlines()
-        expected = ["quiz: " + self.way.message] if self.way.message else []
+        if self.expected_message is ONE_LINE:
+            check(len(lines) == 1 and lines[0].startswith("quiz: "), "standard error %r, not one line" % lines)
+            return
+        expected = ["quiz: " + self.expected_message] if self.expected_message else []
         check(lines == expected, "standard error %r, not %r" % (lines, expected))
 
     def close(self):
@@ -264,7 +303,7 @@ class Headless:
         self.quiz = quiz
 
     def command(self, run):
-        return [self.quiz, "--display=%s" % self.name, "--screen-dump", run.dump]
+        return [self.quiz, "--display=%s" % self.name] + run.output_options()
 
     def environment(self, run):
         env = {name: value for name, value in os.environ.items() if name != "NO87"}
@@ -397,7 +436,7 @@ class Window(Headless):
         super().start(run)
         # The window is looked for where it is typed into or acted on.
         acted_on = run.way.stdin is None or run.way.end in (WINDOW_CLOSED, CONNECTION_CUT)
-        if acted_on and run.way.stdout != "unread pipe":
+        if acted_on and run.way.stdout != "unread pipe" and run.way.end not in STORMS:
             self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tuike Quiz$"],
                                          capture_output=True, text=True, timeout=WAIT,
                                          env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
@@ -448,7 +487,7 @@ class Terminal:
 
     def start(self, run):
         terminal_test.QUIZ = self.quiz
-        args = ["--screen-dump", run.dump]
+        args = run.output_options()
         if run.way.files:
             terminal_test.QUIZ = shutil.which("prlimit")
             args = ["--nofile=%d" % run.way.files, "--", self.quiz]
@@ -456,7 +495,7 @@ class Terminal:
         stdin = None
         if run.way.stdin == "non-blocking pipe":
             options += ["--stdin-nonblocking", run.stdin_path]
-        elif run.way.stdin in ("file", "directory"):
+        elif run.way.stdin in ("file", "directory", "pipe"):
             stdin = run.stdin_path
         elif run.way.stdin == "closed":
             options += ["--stdin-closed"]
@@ -470,9 +509,10 @@ class Terminal:
             env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
         run.pid = run.pane.pid
-        if run.way.stdin == "non-blocking pipe":
+        if run.way.stdin in ("pipe", "non-blocking pipe"):
             run.open_writer()
-        if run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM:
+        if run.way.stdin not in ("file", "directory", "closed") and run.way.end != IN_BACKGROUND_THEN_SIGTERM \
+                and run.way.end not in STORMS:
             run.pane.wait_for_text(INTRO)
 
     def type_keys(self, run, keys):
@@ -481,7 +521,10 @@ class Terminal:
         if run.way.stdin == "non-blocking pipe":
             os.write(run.writer, keys.encode())
             return
-        run.pane.keys(*[self.KEYS[k] for k in keys])
+        if run.way.stdin == "pipe":
+            os.write(run.writer, keys.encode())
+        else:
+            run.pane.keys(*[self.KEYS[k] for k in keys])
         if keys == "x":
             run.pane.wait_for_text(QUESTION_1)
         settled(run.pid)
@@ -568,7 +611,7 @@ def is_alive(pid):
 
 def proc_state(pid):
     try:
-        with open("/proc/%d/stat" % pid) as f:
+        with open("/proc/%s/stat" % pid) as f:
             return f.read().rsplit(")", 1)[1].split()[0]
     except OSError:  # ended meanwhile
         return None
@@ -590,16 +633,88 @@ def applies(display, way):
         return False  # the terminal's pane gives the program no such output
     if display.name != "terminal" and (way.end == IN_BACKGROUND_THEN_SIGTERM or (way.files or 0) > 4):
         return False  # only a terminal has a foreground, and a terminfo entry
+    if way.end == DISPLAY_KILLED_EARLY and display.name != "window":
+        return False  # a desktop's server, whose death the window meets wherever it is in its start
     return True
 
 
+def all_stopped(pid):
+    """Every thread of the program stopped."""
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:  # ended meanwhile
+        return False
+    return all(proc_state("%d/task/%s" % (pid, task)) == "T" for task in tasks)
+
+
+def signal_and_end_input_while_stopped(display, run, number, send):
+    os.kill(run.pid, signal.SIGSTOP)
+    wait_until("the program to stop", lambda: all_stopped(run.pid))
+    send(run.pid, number)
+    display.end_of_input(run)
+    os.kill(run.pid, signal.SIGCONT)
+
+
+def catches(pid, number):
+    """The program has its handler for the signal installed."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            caught = next(int(line.split()[1], 16) for line in f if line.startswith("SigCgt:"))
+    except (OSError, StopIteration):  # ended meanwhile
+        return False
+    return bool(caught & (1 << (number - 1)))
+
+
+def end_early(display, run, delay):
+    if run.way.end == SIGTERM_EARLY:
+        # Counted from the moment the handlers are there, which the first run
+        # meets at once, in the middle of the start.
+        # Looked at without a pause, so as to meet the moment closely.
+        deadline = time.monotonic() + WAIT
+        while not catches(run.pid, signal.SIGTERM) and is_alive(run.pid):
+            check(time.monotonic() < deadline, "timed out waiting for the handlers")
+    time.sleep(delay)  # not a wait for anything: when the end comes
+    if run.way.end == DISPLAY_KILLED_EARLY:
+        display.display_gone(run)
+    else:
+        os.kill(run.pid, signal.SIGTERM)
+
+
 def play(display, way):
-    """One row."""
+    """One row: one run, or a storm of them, each ended later than the one
+    before; every run of a storm is played, and its outcomes counted."""
+    if way.end not in STORMS:
+        return play_once(display, way)
+    outcomes = collections.Counter()
+    failures = []
+    for n in range(STORM_RUNS):
+        delay = STORMS[way.end] * n / (STORM_RUNS - 1)
+        try:
+            outcomes[play_once(display, way, delay)] += 1
+        except Failure as failure:
+            outcomes["failed"] += 1
+            failures.append("after %.1f ms: %s" % (delay * 1000, failure))
+    print("%s, %s: %s" % (display.name, way.name, ", ".join("%s %d" % item for item in sorted(outcomes.items()))))
+    check(not failures, "%d of %d runs: %s" % (len(failures), STORM_RUNS, "; ".join(failures[:3])))
+
+
+def play_once(display, way, delay=None):
+    """One run; its status."""
     run = Run(way)
     if isinstance(way.dump, dict):
         run.expected_dump = way.dump[display.name]
     try:
         display.start(run)
+        if delay is not None:
+            end_early(display, run, delay)
+            status = display.status(run)
+            check(status in way.status, "ended with %s, not one of %s; standard error: %r"
+                  % (status, ", ".join(sorted(way.status)), open(run.stderr_path, errors="replace").read()))
+            run.expected_dump, run.expected_message = way.status[status]
+            display.check_display_given_back(run)
+            run.check_files()
+            run.check_message()
+            return status
         keys = way.keys if way.stdin != "file" else ""
         display.type_keys(run, keys)
         output = display.read_output_late(run) if way.stdout == "non-blocking pipe" else None
@@ -624,6 +739,8 @@ def play(display, way):
             for _ in range(2):
                 display.stop_and_continue(run)
             display.type_keys(run, "\x1b")
+        elif isinstance(way.end, tuple) and way.end[0] == SIGNALLED_AND_INPUT_ENDED:
+            signal_and_end_input_while_stopped(display, run, *way.end[1:])
         elif isinstance(way.end, int):
             os.kill(run.pid, way.end)
         status = display.status(run)
@@ -634,6 +751,7 @@ def play(display, way):
         run.check_message()
         if output is not None:
             check(HUGE_NO87.encode() in output, "%d of the %d bytes written arrived" % (len(output), len(HUGE_NO87)))
+        return status
     finally:
         display.close(run)
         run.close()

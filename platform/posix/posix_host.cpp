@@ -57,6 +57,10 @@ std::optional<std::uint8_t> PosixHost::read_input_byte() {
   for (;;) {
     wait_for_input();
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    // However the wait ended (a byte, the end of input, an event of the
+    // display's), a termination that came meanwhile goes first: a signal
+    // sent before the input ended is not lost to the end of input.
+    signals::end_run_if_terminated();
     if (n == 1) return byte;
     if (n == 0) return std::nullopt;
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;

@@ -36,7 +36,9 @@ class PosixHost : public Host {
   [[noreturn]] static void wait_forever();
 
  protected:
-  // Waits until standard input has a byte or has ended.
+  // Waits until standard input has a byte or has ended. A termination that
+  // comes meanwhile need not be looked for here: the read after the wait
+  // looks for it, whichever way the wait ended.
   virtual void wait_for_input();
 
  private:
