@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,6 @@ int cannot_write(const std::string& path, const std::string& reason) {
   return platform::kExitUsage;
 }
 
-// An open that waited (a FIFO for its reader) and was ended by a signal ends
-// the run as that signal would have later.
-int cannot_open(const std::string& path, const std::string& reason) {
-  if (const int signal = platform::posix::signals::termination()) {
-    return platform::exit_status(platform::ended_by_signal(signal));
-  }
-  return cannot_write(path, reason);
-}
-
 // --help and --version: a text that cannot be written whole (a full disk, a
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
@@ -62,6 +54,46 @@ bool write_screenshot(platform::posix::OutputFile& file, platform::pixels::PngEn
   if (encode_png(platform::pixels::render(display), png) && file.commit(png, error)) return true;
   cannot_write(file.path(), error);
   return false;
+}
+
+// The files asked for, as far as they are open.
+struct Outputs {
+  std::unique_ptr<platform::posix::OutputFile> dump;
+  std::unique_ptr<platform::posix::OutputFile> shot;
+  platform::pixels::PngEncoder encode_png = nullptr;
+};
+
+// The end of every run that got as far as its signal handlers: the line on
+// standard error, then the files, written from the picture.
+int finish(const platform::Ending& ending, const platform::Display& picture, Outputs& outputs) {
+  int status = platform::exit_status(ending);
+  if (const auto message = platform::end_message(ending); !message.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  }
+  // A file asked for and not written is a failure, whatever the quiz's own end.
+  std::string error;
+  if (outputs.dump && !outputs.dump->commit(platform::screen_dump(picture), error)) {
+    status = cannot_write(outputs.dump->path(), error);
+  }
+  if (outputs.shot && !write_screenshot(*outputs.shot, outputs.encode_png, picture)) status = platform::kExitUsage;
+  return status;
+}
+
+// A termination that came while the display was opening ends the run as it
+// would have later, whatever else failed meanwhile: its status, with the
+// files written of the blank screen. None without one.
+std::optional<int> ended_by_an_early_signal(Outputs& outputs) {
+  const int signal = platform::posix::signals::termination();
+  if (signal == 0) return std::nullopt;
+  const platform::Display blank{platform::AdapterSetup{}};
+  return finish(platform::ended_by_signal(signal), blank, outputs);
+}
+
+// An open that waited on a FIFO for its reader and was ended by a signal
+// leaves that file out: the run goes on to the end that signal makes, which
+// writes the other files.
+bool cannot_open(const std::unique_ptr<platform::posix::OutputFile>& file) {
+  return !file && platform::posix::signals::termination() == 0;
 }
 
 std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
@@ -113,17 +145,22 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  auto dump = options.screen_dump ? platform::posix::OutputFile::create(*options.screen_dump, error) : nullptr;
-  if (options.screen_dump && !dump) return cannot_open(*options.screen_dump, error);
-  auto shot = options.screenshot ? platform::posix::OutputFile::create(*options.screenshot, error) : nullptr;
-  if (options.screenshot && !shot) return cannot_open(*options.screenshot, error);
-  if (dump && shot && dump->same_file_as(*shot)) return usage_error(app::same_file_message(*options.screenshot));
+  Outputs outputs;
+  if (options.screen_dump) outputs.dump = platform::posix::OutputFile::create(*options.screen_dump, error);
+  if (options.screen_dump && cannot_open(outputs.dump)) return cannot_write(*options.screen_dump, error);
+  if (options.screenshot) outputs.shot = platform::posix::OutputFile::create(*options.screenshot, error);
+  if (options.screenshot && cannot_open(outputs.shot)) return cannot_write(*options.screenshot, error);
+  if (outputs.dump && outputs.shot && outputs.dump->same_file_as(*outputs.shot)) {
+    return usage_error(app::same_file_message(*options.screenshot));
+  }
   // Only a run that writes a screenshot loads the PNG writer.
-  const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
-  if (shot && !encode_png) return cannot_write(*options.screenshot, error);
+  if (outputs.shot && !(outputs.encode_png = platform::pixels::load_png_encoder(error))) {
+    return cannot_write(*options.screenshot, error);
+  }
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
+    if (const auto status = ended_by_an_early_signal(outputs)) return *status;
     std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return platform::kExitUsage;
   }
@@ -135,13 +172,5 @@ int main(int argc, char** argv) {
   platform::Display picture = backend->display();
   picture.attach(nullptr);
   backend.reset();
-
-  int status = platform::exit_status(ending);
-  if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-  }
-  // A file asked for and not written is a failure, whatever the quiz's own end.
-  if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);
-  if (shot && !write_screenshot(*shot, encode_png, picture)) status = platform::kExitUsage;
-  return status;
+  return finish(ending, picture, outputs);
 }

@@ -75,25 +75,36 @@ timeout 60 cat fifo > from-fifo.txt &  # bounded, should the program never open 
 "$quiz" $headless --screen-dump fifo < /dev/null || fail "dump into a FIFO: status $?"
 wait
 [ -p fifo ] && is_dump from-fifo.txt || fail "dump into a FIFO"
+rm fifo piped.txt from-fifo.txt
 # A FIFO's open waits for a reader, as a shell's would; a termination signal
-# ends the wait as it would end the run, and the files made are removed.
-"$quiz" $headless --screen-dump d.txt --screenshot fifo < /dev/null 2> err.txt &
-pid=$!
-for _ in $(seq 200); do
-  grep -q wait_for_partner "/proc/$pid/wchan" 2> /dev/null && break
-  sleep 0.05
+# ends the wait as it would end the run, and the other file, opened before
+# the signal or after it, is written.
+for order in "--screen-dump d.txt --screenshot fifo" "--screen-dump fifo --screenshot s.png"; do
+  mkfifo fifo
+  # shellcheck disable=SC2086  # the order's words are options
+  "$quiz" $headless $order < /dev/null 2> err.txt &
+  pid=$!
+  for _ in $(seq 200); do
+    grep -q wait_for_partner "/proc/$pid/wchan" 2> /dev/null && break
+    sleep 0.05
+  done
+  kill -TERM "$pid"
+  for _ in $(seq 200); do
+    running "$pid" || break
+    sleep 0.05
+  done
+  running "$pid" && kill -KILL "$pid" && fail "SIGTERM while a FIFO's open waits ($order): still running"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 143 ] && [ ! -s err.txt ] \
+    || fail "SIGTERM while a FIFO's open waits ($order): status $status, $(cat err.txt)"
+  rm fifo err.txt
+  written=$(ls -A)
+  { [ "$written" = d.txt ] && [ "$(grep -c '' d.txt)" -eq 61 ]; } ||
+    { [ "$written" = s.png ] && [ "$(head -c 8 s.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ]; } \
+    || fail "SIGTERM while a FIFO's open waits ($order): written $written"
+  rm -f d.txt s.png
 done
-kill -TERM "$pid"
-for _ in $(seq 200); do
-  running "$pid" || break
-  sleep 0.05
-done
-running "$pid" && kill -KILL "$pid" && fail "SIGTERM while a FIFO's open waits: still running"
-wait "$pid"
-status=$?
-[ "$status" -eq 143 ] && [ ! -s err.txt ] || fail "SIGTERM while a FIFO's open waits: status $status, $(cat err.txt)"
-rm fifo piped.txt from-fifo.txt err.txt
-[ -z "$(ls -A)" ] || fail "SIGTERM while a FIFO's open waits left $(ls -A)"
 
 # Through a link the file it names is written, found from the link's folder
 # (here not the current one), and the link stays; a link to a file not yet

@@ -42,10 +42,25 @@ std::optional<int> descriptor_named(const std::string& path) {
   return std::nullopt;
 }
 
+// A descriptor opened without waiting, written the ordinary way: -1 with
+// errno when it cannot be.
+int written_blocking(int fd) {
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 // Opens what the name names for writing, as `>` would, but neither emptying
-// nor creating it: -1 with errno when it cannot. A FIFO waits here for its
-// reader, and a termination signal ends the wait.
+// nor creating it: -1 with errno when it cannot. Only a FIFO without a reader
+// waits here, for its reader, and a termination signal ends that wait; any
+// other file opens whatever signal came, so that the end can write it.
 int open_target(const std::string& path) {
+  if (const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+    return written_blocking(fd);
+  }
+  if (errno != ENXIO) return -1;  // ENXIO: a FIFO without a reader
   for (;;) {
     if (signals::termination() != 0) {
       errno = EINTR;
