@@ -72,8 +72,10 @@ HUGE_NO87 = "x" * 100000  # more than a pipe holds: its write blocks
 PIPE_SIZE = 65536  # what a pipe holds by default
 # Two ends that meet: the program is stopped, sent the signal (to itself or,
 # as Ctrl+C sends it, to its process group), its input ends, and then it is
-# continued, so that both are there when it wakes.
+# continued, so that both are there when it wakes. Which of its threads learns
+# of which first is the scheduler's choice: a few runs meet both orders.
 SIGNALLED_AND_INPUT_ENDED = "signalled and its input ended while stopped"
+MEETING_RUNS = 5
 # Ends that come at any moment of the start: a short storm of runs, each ended
 # a little later after the program is seen starting than the one before. The
 # check is the set of outcomes and that every run ends, never a time.
@@ -683,6 +685,10 @@ def end_early(display, run, delay):
 def play(display, way):
     """One row: one run, or a storm of them, each ended later than the one
     before; every run of a storm is played, and its outcomes counted."""
+    if isinstance(way.end, tuple) and way.end[0] == SIGNALLED_AND_INPUT_ENDED:
+        for _ in range(MEETING_RUNS):
+            play_once(display, way)
+        return None
     if way.end not in STORMS:
         return play_once(display, way)
     outcomes = collections.Counter()
