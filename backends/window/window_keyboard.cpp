@@ -10,6 +10,18 @@ namespace platform::window {
 
 namespace signals = posix::signals;
 
+namespace {
+
+// SDL's wait for the next event. The drawing before it may have found the
+// connection lost: then the run ends here, before SDL would wait on it.
+bool wait_for_event(SDL_Event& event) {
+  end_run_if_the_desktop_went_away();
+  const xlib::InEventWait waiting;
+  return SDL_WaitEvent(&event);
+}
+
+}  // namespace
+
 std::optional<PcKey> WindowKeyboard::take_key() {
   look_at_events();
   end_run_if_the_desktop_went_away();
@@ -28,7 +40,7 @@ void WindowKeyboard::wait_until_input_ready() {
   while (!m_input_ready) {
     m_screen.show(m_display);
     SDL_Event event;
-    if (SDL_WaitEvent(&event)) {
+    if (wait_for_event(event)) {
       handle(event);
       handle_waiting_events();
     }
@@ -45,7 +57,7 @@ void WindowKeyboard::look_at_events() {
   m_screen.show(m_display);
   SDL_Event event;
   const bool waiting = m_queue.empty() && !m_close_requested;
-  if (waiting ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)) {
+  if (waiting ? wait_for_event(event) : SDL_PollEvent(&event)) {
     handle(event);
     handle_waiting_events();
     end_run_if_the_desktop_went_away();
