@@ -78,11 +78,13 @@ wait
 rm fifo piped.txt from-fifo.txt
 # A FIFO's open waits for a reader, as a shell's would; a termination signal
 # ends the wait as it would end the run, and the other file, opened before
-# the signal or after it, is written.
-for order in "--screen-dump d.txt --screenshot fifo" "--screen-dump fifo --screenshot s.png"; do
+# the signal or after it, is written; also when the display then cannot
+# open (no controlling terminal here): the signal came first.
+for order in "$headless --screen-dump d.txt --screenshot fifo" "$headless --screen-dump fifo --screenshot s.png" \
+    "--display=terminal --screen-dump fifo --screenshot s.png"; do
   mkfifo fifo
   # shellcheck disable=SC2086  # the order's words are options
-  "$quiz" $headless $order < /dev/null 2> err.txt &
+  setsid "$quiz" $order < /dev/null 2> err.txt &
   pid=$!
   for _ in $(seq 200); do
     grep -q wait_for_partner "/proc/$pid/wchan" 2> /dev/null && break
