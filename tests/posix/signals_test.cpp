@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/posix/posix_host.h"
+
 namespace signals = platform::posix::signals;
 
 namespace {
@@ -55,6 +57,44 @@ TEST(FaultTest, AStackOverflowStillRunsTheUndoActionsAndDiesOfTheFault) {
 TEST(TerminationTest, TheFirstOfTwoSignalsIsTheOneNoted) {
   EXPECT_EXIT(end_with_the_termination_noted({SIGTERM, SIGHUP}), testing::ExitedWithCode(128 + SIGTERM), "");
   EXPECT_EXIT(end_with_the_termination_noted({SIGHUP, SIGTERM}), testing::ExitedWithCode(128 + SIGHUP), "");
+}
+
+// A display's own wait for standard input, woken by an event of its own that
+// says nothing of the signals, as the window's watcher wakes it.
+class WokenByItsOwnEvent final : public platform::posix::PosixHost {
+ public:
+  WokenByItsOwnEvent()
+      : PosixHost(platform::posix::InputIs::redirected, platform::posix::OutputIs::redirected) {}
+
+ protected:
+  void wait_for_input() override {}
+};
+
+// Standard input a pipe: with `bytes` in it, ended or not.
+void standard_input_of(const std::string& bytes, bool ended) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) std::_Exit(2);
+  if (::write(pipe_ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::_Exit(2);
+  if (ended) ::close(pipe_ends[1]);
+  ::dup2(pipe_ends[0], STDIN_FILENO);
+}
+
+// 128 + the signal the read ended the run by, 0 for a byte, 1 for the end.
+[[noreturn]] void read_after_a_termination(const std::string& bytes, bool ended) {
+  if (!signals::install()) std::_Exit(2);
+  standard_input_of(bytes, ended);
+  ::raise(SIGTERM);  // handled before raise returns
+  WokenByItsOwnEvent host;
+  try {
+    std::_Exit(host.read_input_byte() ? 0 : 1);
+  } catch (const platform::Interrupted& interrupted) {
+    std::_Exit(128 + interrupted.ending.number);
+  }
+}
+
+TEST(TerminationTest, GoesBeforeWhatTheReadAfterAnyWaitFinds) {
+  EXPECT_EXIT(read_after_a_termination("", true), testing::ExitedWithCode(128 + SIGTERM), "") << "the end of input";
+  EXPECT_EXIT(read_after_a_termination("x", true), testing::ExitedWithCode(128 + SIGTERM), "") << "a byte";
 }
 
 }  // namespace
