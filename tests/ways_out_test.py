@@ -397,7 +397,8 @@ class Headless:
         settled(run.pid)
 
     def close(self, run):
-        if run.process.poll() is None:
+        # A start that failed before the program did leaves no process.
+        if getattr(run, "process", None) is not None and run.process.poll() is None:
             run.process.kill()
             run.process.wait()
         if getattr(run, "unread", None) is not None:
