@@ -77,8 +77,9 @@ PIPE_SIZE = 65536  # what a pipe holds by default
 SIGNALLED_AND_INPUT_ENDED = "signalled and its input ended while stopped"
 MEETING_RUNS = 5
 # Ends that come at any moment of the start: a short storm of runs, each ended
-# a little later after the program is seen starting than the one before. The
-# check is the set of outcomes and that every run ends, never a time.
+# a little later than the one before after the program is seen starting (a
+# signal: after its handlers are seen there). The check is the set of
+# outcomes and that every run ends, never a time.
 STORM_RUNS = 20
 DISPLAY_KILLED_EARLY = "the display killed soon after the start"
 SIGTERM_EARLY = "SIGTERM soon after the start"
@@ -147,11 +148,9 @@ WAYS_OUT = [
     # ends as by a hang-up (129), with the files written.
     Way("the display killed soon after the start", "", DISPLAY_KILLED_EARLY,
         {"exit 2": (None, ONE_LINE), "exit 129": (WRITTEN, "the display went away")}, None, screenshot=True),
-    # Before the handlers are there, the signal kills the program, which has
-    # made no file yet; after, the program's own end writes every file asked
-    # for, of the blank screen at worst.
-    Way("SIGTERM soon after the start", "", SIGTERM_EARLY,
-        {"signal 15": (None, None), "exit 143": (WRITTEN, None)}, None, screenshot=True),
+    # The program's own end writes every file asked for, of the blank screen
+    # at worst, whatever it was doing.
+    Way("SIGTERM soon after the start", "", SIGTERM_EARLY, {"exit 143": (WRITTEN, None)}, None, screenshot=True),
 ]
 
 
@@ -340,6 +339,10 @@ class Headless:
             # of the same session: never an orphaned group, in which the
             # kernel would drop the stop signals the rows send.
             os.setpgid(0, 0)
+            # As a shell starts a command in the foreground, also when this
+            # test was started in the background, where SIGINT is ignored.
+            for number in (signal.SIGINT, signal.SIGQUIT):
+                signal.signal(number, signal.SIG_DFL)
             if run.way.stdin == "closed":
                 os.close(0)
             if run.way.files:
@@ -671,8 +674,8 @@ def catches(pid, number):
 def end_early(display, run, delay):
     if run.way.end == SIGTERM_EARLY:
         # Counted from the moment the handlers are there, which the first run
-        # meets at once, in the middle of the start.
-        # Looked at without a pause, so as to meet the moment closely.
+        # meets at once, in the middle of the start: looked at without a
+        # pause, so as to meet that moment closely.
         deadline = time.monotonic() + WAIT
         while not catches(run.pid, signal.SIGTERM) and is_alive(run.pid):
             check(time.monotonic() < deadline, "timed out waiting for the handlers")
