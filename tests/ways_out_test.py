@@ -17,6 +17,7 @@ such way out.
 """
 import collections
 import fcntl
+import itertools
 import os
 import resource
 import shutil
@@ -24,6 +25,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "terminal", "e2e"))
@@ -175,6 +177,13 @@ def settled(pid):
     """Waiting in poll, twice in a row a little apart; or ended."""
     wait_until("the program to wait", lambda: proc_state(pid) in (None, "Z") or (
         program_waits(pid) and (time.sleep(0.2) or program_waits(pid))))
+
+
+def unread(pipe):
+    """How many bytes written into a pipe wait in it."""
+    pending = bytearray(4)
+    fcntl.ioctl(pipe, termios.FIONREAD, pending)
+    return int.from_bytes(pending, sys.byteorder)
 
 
 def blocked_in_write(pid):
@@ -363,6 +372,9 @@ class Headless:
         if run.way.stdin == "file" or run.way.stdout == "unread pipe" or not keys:
             return
         os.write(run.writer, keys.encode())
+        # Read, then handled: a window's program waits in poll already while
+        # its watcher has yet to wake for the bytes.
+        wait_until("the program to read the keys", lambda: unread(run.writer) == 0)
         settled(run.pid)
 
     def end_of_input(self, run):
@@ -490,6 +502,7 @@ class Terminal:
 
     def __init__(self, quiz):
         self.quiz = quiz
+        self.panes = itertools.count()
 
     def start(self, run):
         terminal_test.QUIZ = self.quiz
@@ -513,7 +526,10 @@ class Terminal:
         if run.way.files:
             # A sanitizer's leak check at the end needs a descriptor of its own.
             env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-        run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
+        # A server of its own each time: a storm's next one is never the last
+        # one still going away.
+        run.pane = terminal_test.Pane("ways-out-%d" % next(self.panes), env=env, args=args, stdin=stdin,
+                                      wrapper_options=options)
         run.pid = run.pane.pid
         if run.way.stdin in ("pipe", "non-blocking pipe"):
             run.open_writer()
