@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
   picture.attach(nullptr);
   backend.reset();
 
+  // `kill %1` of a job in the background: what is said from here on must
+  // not stop it again.
+  if (ending.cause == platform::EndCause::signal) platform::posix::signals::write_even_in_background();
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
