@@ -75,6 +75,12 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
         return platform::window::make_window_backend(error);
       }
+      // A terminal is there, and nothing is drawn on it: the user hears why.
+      if (platform::terminal::given_a_terminal_not_its_own()) {
+        std::fprintf(stderr, _("%s: playing headless: this terminal is not the program's controlling terminal "
+                               "(setsid, su -c); choose a display with --display\n"),
+                     program.c_str());
+      }
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();

@@ -145,6 +145,10 @@ bool has_controlling_terminal() {
   return true;
 }
 
+bool given_a_terminal_not_its_own() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !has_controlling_terminal();
+}
+
 std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error) {
   // The terminal opened on its own: redirecting standard input or output
   // does not move the screen.

@@ -6,6 +6,7 @@ send-keys and signals, and read back with capture-pane.
 usage: terminal_test.py QUIZ CASE     (CASE: one of the functions below; "all" runs every one)
 """
 import os
+import pty
 import re
 import shlex
 import shutil
@@ -476,6 +477,20 @@ def no_controlling_terminal(_):
     result = subprocess.run([QUIZ], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
                             timeout=WAIT)
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
+    # Standard input and output a terminal of another session (setsid, su -c):
+    # headless, and one line says why; Ctrl+D there ends the input.
+    master, slave = pty.openpty()
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    try:
+        os.write(master, b"\x04")
+        result = subprocess.run([QUIZ], stdin=slave, stdout=slave, capture_output=False, stderr=subprocess.PIPE,
+                                text=True, start_new_session=True, env=env, timeout=WAIT)
+    finally:
+        os.close(slave)
+        os.close(master)
+    lines = result.stderr.strip().split("\n")
+    check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith("quiz: playing headless: ")
+          and "--display" in lines[0], "on a terminal not its own: status %d, said %r" % (result.returncode, lines))
 
 
 CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
