@@ -2,6 +2,8 @@
 // its prompt, the coprocessor entry, break checking and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/quiz_run.h"
 
 using namespace testing_support;
@@ -187,6 +189,16 @@ TEST(FatalError, ReportsItsCodeAndEndsWith255WithoutAPrompt) {
   EXPECT_EQ(sim.output(), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
   EXPECT_EQ(sim.pauses(), 0);
   EXPECT_EQ(sim.display().status().mode, bios::kText80);
+}
+
+TEST(FatalError, AFailureNobodyForesawEndsWith255AndSaysWhatItWas) {
+  SimMachine sim(SimSetup{});
+  const auto ending = console::start_program(sim.machine(), [] {
+    console::clear_screen();
+    throw std::runtime_error("odd");
+  });
+  EXPECT_EQ(platform::exit_status(ending), platform::kExitFatal);
+  EXPECT_EQ(platform::end_message(ending), "unexpected failure: odd");
 }
 
 TEST(Start, TheCoprocessorEntryIsAnnouncedBeforeAnyOtherOutput) {
