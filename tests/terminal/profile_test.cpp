@@ -57,6 +57,9 @@ TEST(TerminalProfile, ControlSequencesComeFromWhatTheTerminalTakes) {
     terminal.feed(traits.resize_request);
     EXPECT_EQ(terminal.resize_requests, (c.asks_to_grow ? Sizes{{80, 30}} : Sizes{}));
   }
+  // Without an alternate screen to leave, the screen is left cleared, as it
+  // was before the canvas.
+  EXPECT_TRUE(profile_of("vt100", nullptr).traits.leave_canvas.ends_with("\x1b[H\x1b[J"));
 }
 
 }  // namespace
