@@ -2,7 +2,8 @@
 """Runs one command in a terminal pane and records how it left the terminal.
 
 usage: run_in_pane.py OUTDIR [--stdin FILE | --stdin-nonblocking FIFO | --stdin-closed] [--stdout FILE |
-                      --stdout-closed-pipe] [--stderr FILE] [--nohup] [--background [--tostop]] -- COMMAND...
+                      --stdout-closed-pipe] [--stderr FILE] [--nohup] [--background [--tostop]]
+                      [--stty SETTINGS] -- COMMAND...
 
 Writes to OUTDIR: wrapper (its own pid), stty_before, pid, stty_stopped (each
 time the command stops), stty_after, and last status ("exit N" or "signal N").
@@ -55,6 +56,7 @@ def main():
     rest = sys.argv[2:]
     stdin = stdout = stderr = None
     nohup = background = tostop = False
+    settings = None
     while rest[0] != "--":
         option = rest.pop(0)
         if option in ("--stdin", "--stdin-nonblocking"):
@@ -76,6 +78,8 @@ def main():
             nohup = True
         elif option == "--background":
             background = True
+        elif option == "--stty":
+            settings = rest.pop(0)  # the modes a user left the terminal in, as `stty` takes them
         elif option == "--tostop":
             tostop = True  # a job in the background may not write to the terminal
         else:
@@ -90,6 +94,9 @@ def main():
             modes = termios.tcgetattr(tty)
             modes[3] |= termios.TOSTOP
             termios.tcsetattr(tty, termios.TCSANOW, modes)
+    if settings:
+        with open("/dev/tty", "rb") as tty:
+            subprocess.run(["stty", *settings.split()], stdin=tty, check=True, timeout=5)
     write(os.path.join(out, "stty_before"), stty())
     close_stdin = stdin == "closed"
     child = subprocess.Popen(command, stdin=None if close_stdin else stdin, stdout=stdout, stderr=stderr,

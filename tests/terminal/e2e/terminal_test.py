@@ -293,13 +293,17 @@ def quit_keys(pane_factory):
 
 
 def control_keys_are_keys(pane_factory):
-    pane = pane_factory("ctrl")
+    # Whatever the terminal's own modes: here the eighth bit stripped, which
+    # would turn "ó" (C3 B3) into "C3".
+    pane = pane_factory("ctrl", wrapper_options=["--stty", "istrip"])
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
     # Keys, not signals or flow control: the question screen ignores them.
     pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    pane.keys("ó", "Down")
+    wait_until("the highlight to move on, not to answer 3 and on", lambda: colours_of(pane, 8, "3.") == {YELLOW})
     check(pane.read("status") is None, "a control key ended the program")
     pane.keys("Enter")
     answer_screen(pane, 2)
