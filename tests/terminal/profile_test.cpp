@@ -43,6 +43,7 @@ TEST(TerminalProfile, ControlSequencesComeFromWhatTheTerminalTakes) {
       {"vt52", "truecolor", ColourDepth::none, "\x1bY$)", "", false},
       {"quiz-adm3a", nullptr, ColourDepth::none, "\x1b=$)", "", false},
       {"quiz-standout", nullptr, ColourDepth::none, "\x1bY$)", "\x1bp", false},
+      {"quiz-own-colours", "truecolor", ColourDepth::none, "\x1b[5;10H", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.term << " COLORTERM=" << (c.colorterm ? c.colorterm : "(unset)"));
