@@ -28,7 +28,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from displays import (SKIPPED as SKIP, WAIT, Failure, Pane, Window as XWindow, Xvfb, check,  # noqa: E402
-                      headless_picture, is_running as is_alive, proc_state, settled, try_open, wait_until, wake_ups)
+                      headless_picture, is_running as is_alive, proc_state, program_waits, settled, try_open,
+                      wait_until, wake_ups)
 
 IDLE_SECONDS = 5
 
@@ -472,8 +473,12 @@ class Terminal:
             os.close(fd)
         os.kill(run.pid, signal.SIGTSTP)
         wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
+        stopped = wake_ups(run.pid)
         os.kill(run.pid, signal.SIGCONT)
-        time.sleep(0.5)  # it tries to draw the screen again, and waits on the terminal
+        # It tries to draw the screen again, and waits: on the terminal, for
+        # a key, or stopped once more.
+        wait_until("the program to try to draw again", lambda: (wake_ups(run.pid) or 0) > stopped and (
+            proc_state(run.pid) == "T" or program_waits(run.pid)))
 
     def stop_and_continue(self, run):
         """Stopped, the terminal is the shell's as it was; continued, the
