@@ -243,7 +243,13 @@ def termination_signals(pane_factory):
 
 
 def stop_and_continue(pane_factory):
-    pane = pane_factory("stop")
+    # The pane's wrapper keeps the terminal as a shell does: it takes it
+    # back when the program stops, and `fg` gives it back.
+    pane = pane_factory("stop", wrapper_options=["--job-control"])
+
+    def fg():
+        os.kill(int(pane.read("wrapper")), signal.SIGUSR1)
+
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
@@ -252,22 +258,29 @@ def stop_and_continue(pane_factory):
     check(stopped == pane.before, "terminal modes not given back on a stop")
     check(pane.format("alternate_on") == "0", "the canvas stays while stopped")
     check(pane.format("cursor_flag") == "1", "the cursor stays hidden while stopped")
-    os.kill(pane.pid, signal.SIGCONT)
+    # Made smaller meanwhile, which only the shell was told of: the screen
+    # is drawn for the size the terminal has now.
+    pane.tmux("resize-window", "-t", "0", "-x", "40", "-y", "12")
+    wait_until("the smaller terminal", lambda: pane.format("window_width") == "40")
+    fg()
     wait_until("the canvas again", lambda: pane.format("alternate_on") == "1")
+    pane.wait_for_text("Tulet risteykseen vasemmalta päin. A")
+    pane.tmux("resize-window", "-t", "0", "-x", "80", "-y", "30")
     answer_screen(pane, 1)
     pane.keys("Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
 
     # Stopped without notice: meanwhile others write to the terminal and set
-    # its modes back to cooked ones. A continue takes it over again.
+    # its modes back to cooked ones. `fg` takes it over again.
+    os.remove(os.path.join(pane.dir, "stty_stopped"))
     os.kill(pane.pid, signal.SIGSTOP)
-    wait_until("the program to stop", lambda: open("/proc/%d/stat" % pane.pid).read().split()[2] == "T")
+    wait_until("the shell to have the terminal back", lambda: pane.read("stty_stopped"))
     tty = pane.format("pane_tty")
     with open(tty, "w") as terminal:
         terminal.write("\x1b[H\x1b[2Jroskaa")
     subprocess.run(["stty", "sane"], stdin=open(tty), check=True)
     wait_until("the scribble", lambda: pane.shows("roskaa"))
-    os.kill(pane.pid, signal.SIGCONT)
+    fg()
     answer_screen(pane, 1)
     check(not pane.shows("roskaa"), "not drawn again in full after a continue")
     pane.keys("C-c", "Up")  # a key again, not a signal
