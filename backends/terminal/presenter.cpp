@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/screen_reading.h"
 #include "backends/terminal/terminfo.h"
 
 namespace platform::terminal {
@@ -124,6 +125,17 @@ void Presenter::draw_canvas(const Display& display, std::string& out) {
     }
   }
   m_full_redraw = false;
+  park_cursor(display, out);
+}
+
+// Screen readers (brltty, speakup, Orca) follow the terminal's cursor, hidden
+// as it is: after every redraw it stands where a reader of the screen looks,
+// on the highlighted answer's number or at the end of the screen's text. A
+// place the terminal is too small for is left alone.
+void Presenter::park_cursor(const Display& display, std::string& out) {
+  const auto focus = read_screen(display.graphics()).focus();
+  if (!focus || focus->row > m_size.rows || focus->column > m_size.columns) return;
+  move_to({focus->row, focus->column}, out);
 }
 
 void Presenter::move_to(Position position, std::string& out) {

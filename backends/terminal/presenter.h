@@ -96,6 +96,7 @@ class Presenter final : public DisplaySink {
 
   Look look_of(Cell cell) const;
   void draw_canvas(const Display& display, std::string& out);
+  void park_cursor(const Display& display, std::string& out);
   void move_to(Position position, std::string& out);
   void set_colour(const Display& display, std::uint8_t colour, std::string& out);
   void forget_terminal_state();

@@ -111,10 +111,41 @@ TEST(Presenter, AMovedHighlightSendsOnlyTheTwoRowsItTouches) {
   screen.write(7, 10, "2. vastaus numero", 14);
   screen.terminal.rows_moved_to.clear();
   const auto frame = screen.show();
-  EXPECT_EQ(screen.terminal.rows_moved_to, (std::set<int>{6, 7}));
+  // The cursor stood on row 6 already, on the highlight.
+  EXPECT_EQ(screen.terminal.rows_moved_to, (std::set<int>{7}));
   // The blank between the words needs no new colour: it is written over, not moved past.
   EXPECT_EQ(frame.find("\x1b[6;13H"), std::string::npos);
   expect_terminal_shows_display(screen, {80, 30}, ColourDepth::direct);
+}
+
+// Where a screen reader finds it: on the highlighted answer's number, else
+// after the screen's last character; a place outside the terminal is left.
+TEST(Presenter, TheCursorIsParkedWhereTheScreenIsReadAfterEveryRedraw) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    std::pair<int, int> cursor;
+  };
+  const Case cases[] = {
+      {"on the highlight", {80, 30}, {8, 10}},
+      {"a terminal too short for the highlight: where the drawing stopped", {80, 7}, {7, 80}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(c.size);
+    screen.write(1, 30, "Kysymys 1 / 10", 12);
+    for (int n = 1; n <= 5; ++n) screen.write(5 + n, 10, std::to_string(n) + ". vastaus", n == 3 ? 14 : 12);
+    screen.show();
+    EXPECT_EQ(screen.terminal.cursor(), c.cursor);
+  }
+  Screen screen({80, 30});
+  screen.write(1, 2, "No niin", 10);
+  screen.write(3, 2, "Hahaa!!", 10);
+  screen.show();
+  EXPECT_EQ(screen.terminal.cursor(), (std::pair{3, 9}));
+  screen.write(3, 9, "!", 10);
+  screen.show();
+  EXPECT_EQ(screen.terminal.cursor(), (std::pair{3, 10}));
 }
 
 TEST(Presenter, WhatTheTerminalShowsFollowsTheModelThroughAnyChanges) {

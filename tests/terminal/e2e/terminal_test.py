@@ -231,6 +231,39 @@ def whole_run(pane_factory):
     pane.expect_terminal_restored()
 
 
+def cursor(pane_factory):
+    """The hidden cursor, which screen readers follow: after each key on the
+    highlighted answer's number (row 5 + answer, column 10), and on the intro
+    and the result after the screen's last character."""
+    pane = pane_factory("cursor")
+
+    def expect_cursor(what, row, column, shown=None):
+        def there():
+            return (shown is None or shown()) and pane.format("cursor_y") == str(row - 1) \
+                and pane.format("cursor_x") == str(column - 1)
+        try:
+            wait_until("the cursor at row %d, column %d %s" % (row, column, what), there)
+        except Failure as failure:
+            raise Failure("%s: it is at row %d, column %d" % (failure, int(pane.format("cursor_y")) + 1,
+                                                               int(pane.format("cursor_x")) + 1))
+
+    pane.wait_for_text("Hahaa")
+    expect_cursor("on the intro", 9, 50)
+    # Each key, and the answer it leaves highlighted.
+    steps = [("Space", 1)] + [("Down", n) for n in (2, 3, 4, 5)] + [("Up", n) for n in (4, 3, 2, 1, 5)] \
+        + [("Down", 1)] + [(str(n), n) for n in (5, 4, 3, 2, 1)]
+    for number, (key, answer) in enumerate(steps, start=1):
+        pane.keys(key)
+        expect_cursor("after key %d (%s)" % (number, key), 5 + answer, 10,
+                      lambda: colours_of(pane, 5 + answer, "%d. " % answer) == {YELLOW})
+    pane.keys(*["Enter"] * 10)
+    pane.wait_for_text("jos taas B:tä")
+    expect_cursor("on the result", 6, 54)
+    check(pane.format("cursor_flag") == "0", "the cursor is shown")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+
+
 def colours(pane_factory):
     cases = [
         ({}, GREEN, RED, YELLOW),
@@ -478,7 +511,7 @@ def no_controlling_terminal(_):
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
 
 
-CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+CASES = [intro, whole_run, cursor, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
          report_after_the_terminal_is_back, no_controlling_terminal]
 
