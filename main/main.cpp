@@ -12,6 +12,7 @@
 #include "main/options.h"
 #include "platform/posix/output_file.h"
 #include "backends/headless/headless.h"
+#include "backends/lines/lines_backend.h"
 #include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
@@ -80,6 +81,8 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::terminal:
       return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+    case app::DisplayChoice::lines:
+      return platform::lines::make_lines_backend(error);
     case app::DisplayChoice::window:
       return platform::window::make_window_backend(error);
   }

@@ -29,6 +29,7 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
       {{}, play, automatic, {}, {}},
       {{"--display=headless"}, play, DisplayChoice::headless, {}, {}},
       {{"--display", "terminal"}, play, DisplayChoice::terminal, {}, {}},
+      {{"--display=lines"}, play, DisplayChoice::lines, {}, {}},
       {{"--disp", "window"}, play, DisplayChoice::window, {}, {}},  // an abbreviation
       {{"--display=window", "--display=headless"}, play, DisplayChoice::headless, {}, {}},  // the last wins
       {{"--screen-dump", "d.txt", "--screenshot=s.png"}, play, automatic, "d.txt", "s.png"},
@@ -57,8 +58,8 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
 
 TEST(Options, MistakesAreOneLineUsageErrors) {
   const std::pair<Arguments, std::string> cases[] = {
-      {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, window or headless"},
-      {{"--display="}, "invalid display '' for '--display': terminal, window or headless"},
+      {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, lines, window or headless"},
+      {{"--display="}, "invalid display '' for '--display': terminal, lines, window or headless"},
       {{"--display"}, "option '--display' requires an argument"},
       {{"--screenshot"}, "option '--screenshot' requires an argument"},
       {{"--screen-dump="}, "option '--screen-dump' needs a file name"},

@@ -51,7 +51,7 @@ class Pane:
     """The program in a pane of a private tmux server."""
 
     def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None, nohup=False,
-                 wrapper_options=()):
+                 wrapper_options=(), recorded_in=None):
         self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
         self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
         environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
@@ -59,6 +59,10 @@ class Pane:
         command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY", "-u", "NO87"]
         command += ["%s=%s" % item for item in environment.items() if item[1] is not None]
         command += [QUIZ, *args]
+        if recorded_in:
+            # Every byte the program writes to its terminal, kept on the way.
+            command = ["script", "--quiet", "--flush", "--return", "--log-out", recorded_in,
+                       "--command", shlex.join(command)]
         wrapper = [sys.executable, os.path.join(HERE, "run_in_pane.py"), self.dir]
         if stdin:
             wrapper += ["--stdin", stdin]
@@ -262,6 +266,52 @@ def cursor(pane_factory):
     check(pane.format("cursor_flag") == "0", "the cursor is shown")
     pane.keys("b")
     pane.expect_ended("exit 0")
+
+
+def line_display(pane_factory):
+    """The screen as plain lines, on a terminal that cannot place a cursor:
+    what the program writes to it is text and line ends alone, each screen
+    once, and each highlight on a line of its own, marked in words."""
+    recorded = os.path.join(scratch_folder(), "typescript")
+    pane = pane_factory("lines", env={"TERM": "dumb"}, args=["--display=lines"], recorded_in=recorded)
+
+    def written():
+        with open(recorded, "rb") as f:
+            return f.read()
+
+    pane.wait_for_text("Hahaa")
+    # One key at a time, as typed: keys that come together are taken before
+    # the screen is shown again, and only where they lead is said.
+    for key, said in (("Space", "1. Juoksen"), ("Down", "2. Ajan"), ("Down", "3. Soitan"), ("4", "4. Soitan"),
+                      ("Up", "3. Soitan")):
+        line = ("Highlighted: " + said).encode()
+        count = written().count(line)
+        pane.keys(key)
+        wait_until("%s said after %s" % (said, key), lambda: written().count(line) > count)
+    pane.keys("Enter")
+    for number in range(2, 11):
+        pane.wait_for_text("Kysymys %d  / 10" % number)
+        pane.keys("Enter")
+    pane.wait_for_text("jos taas B:tä")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    output = written()
+    check(b"\x1b" not in output, "an Esc byte among the lines: %r" % output[output.find(b"\x1b") - 40:][:80])
+    check(not any(byte < 32 and byte not in b"\r\n" for byte in output), "a control byte among the lines")
+    lines = output.decode().replace("\r\n", "\n").split("\n")
+    for number in range(1, 11):
+        check(lines.count("Kysymys %d  / 10" % number) == 1, "question %d not written once" % number)
+    check(lines.count("No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen") == 1,
+          "the intro not written once")
+    check(lines.count("Sait nimittäin yhteensä 3 pistettä. Maksimi oli 10 pistettä.") == 1, "no score")
+    first = lines.index("5. Alan pelata pasianssia ja annan ajan kulua")
+    said = lines[first + 1:first + 6]
+    check(said == ["Highlighted: 1. Juoksen poliisiasemalle ja huudan apua",
+                   "Highlighted: 2. Ajan kotiin ja katson televisiosta Kauniit ja Rohkeat",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen",
+                   "Highlighted: 4. Soitan Toivo Kivikalliolle ja otan nokoset",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen"], "the highlights said: %r" % said)
 
 
 def colours(pane_factory):
@@ -511,7 +561,7 @@ def no_controlling_terminal(_):
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
 
 
-CASES = [intro, whole_run, cursor, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+CASES = [intro, whole_run, cursor, line_display, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
          report_after_the_terminal_is_back, no_controlling_terminal]
 
