@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/screen_reading.h"
 #include "backends/terminal/colours.h"
 #include "backends/terminal/view.h"
 
@@ -27,9 +28,6 @@ namespace platform::terminal {
 // What the terminal can do, and the strings that make it do it.
 struct TerminalTraits {
   ColourDepth depth = ColourDepth::direct;
-  // The colour index that must stand out: without colours, cells in it show
-  // in reverse video and every other colour alike. None: nothing stands out.
-  std::optional<std::uint8_t> highlight;
   // The terminal's form of every byte's glyph.
   std::array<std::string, 256> glyphs;
   std::string clear;           // clear the screen and home the cursor
@@ -90,9 +88,11 @@ class Presenter final : public TerminalView {
     bool operator==(const Position&) const = default;
   };
 
-  Look look_of(Cell cell) const;
+  // `highlighted`: the cell is the highlighted answer's, which without
+  // colours shows in reverse video (and every other colour alike).
+  Look look_of(Cell cell, bool highlighted) const;
   void draw_canvas(const Display& display, std::string& out);
-  void park_cursor(const Display& display, std::string& out);
+  void park_cursor(const ScreenReading& reading, std::string& out);
   void move_to(Position position, std::string& out);
   void set_colour(const Display& display, std::uint8_t colour, std::string& out);
   void forget_terminal_state();

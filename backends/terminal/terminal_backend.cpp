@@ -148,11 +148,9 @@ bool has_controlling_terminal() {
   return true;
 }
 
-std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error) {
-  const auto canvas = [&](const TerminalProfile& profile) {
-    TerminalTraits traits = profile.traits;
-    traits.highlight = highlight;
-    return std::make_unique<Presenter>(std::move(traits), TerminalSize{});
+std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
+  const auto canvas = [](const TerminalProfile& profile) {
+    return std::make_unique<Presenter>(profile.traits, TerminalSize{});
   };
   return take_over_terminal(canvas, Needs::cursor_placement, error);
 }

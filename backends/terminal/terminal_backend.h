@@ -3,10 +3,8 @@
 // way out.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -21,9 +19,8 @@ namespace platform::terminal {
 bool has_controlling_terminal();
 
 // Null, with a one-line reason in `error`, when there is no controlling
-// terminal or it cannot be taken over. `highlight`: the colour index that
-// must stand out on a terminal without colours (shown in reverse video).
-std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error);
+// terminal or it cannot be taken over.
+std::unique_ptr<Backend> make_terminal_backend(std::string& error);
 
 // The controlling terminal taken over as the terminal display takes it (its
 // keys, signals and ways out), showing the screen through the view that
