@@ -1,5 +1,7 @@
 #include "backends/lines/line_presenter.h"
 
+#include <algorithm>
+
 namespace platform::lines {
 
 namespace {
@@ -46,10 +48,9 @@ std::string LinePresenter::frame(const Display& display) {
   }
   const std::optional<int> highlight = reading.highlighted ? std::optional(reading.highlighted->number) : std::nullopt;
   if (highlight && highlight != m_highlight) {
-    const TextRow* row = nullptr;
-    for (const TextRow& text : reading.text_rows) {
-      if (text.row == reading.highlighted->number_at.row) row = &text;
-    }
+    const auto row = std::find_if(reading.text_rows.begin(), reading.text_rows.end(), [&](const TextRow& text) {
+      return text.row == reading.highlighted->number_at.row;
+    });
     out += m_marker + line_of(*row);
   }
   m_highlight = highlight;

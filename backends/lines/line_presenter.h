@@ -3,7 +3,7 @@
 // Each new screen's text is written once, top to bottom; a highlight that
 // moves writes the newly highlighted answer on a line of its own, marked in
 // words. Nothing but text and line ends is written: no control sequence, no
-// control byte.
+// control byte (so no bell either; the quiz never rings it).
 #pragma once
 
 #include <array>
