@@ -90,7 +90,7 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
   }
 }
 
-// As GNU programs quote file names, in whichever locale the tests run: what a
+// As GNU programs quote file names, in ASCII or UTF-8 as the tests run: what a
 // shell reads back as the name, with no byte a terminal takes as a command.
 TEST(Messages, NamesAreQuotedAsAShellReadsThem) {
   const std::pair<std::string_view, std::string_view> cases[] = {
