@@ -63,7 +63,7 @@ path_to() { echo "$up${1#/}"; }
 expect_said() {
   local what=$1 status=$2 said=$3; shift 3
   local err got=0
-  err=$(env LANG=C.UTF-8 "$@" 2>&1 > /dev/null < /dev/null) || got=$?
+  err=$(env -u LC_ALL -u LC_MESSAGES -u LC_CTYPE LANG=C.UTF-8 "$@" 2>&1 > /dev/null < /dev/null) || got=$?
   [ "$got" -eq "$status" ] || fail "$what: status $got, not $status: $err"
   [ "$err" = "$said" ] || fail "$what: said
 $err
@@ -76,6 +76,10 @@ expect_said "a hostile translation" 2 \
 expect_said "a hostile translation with a name to quote" 2 \
   "%p$domain: '/nonexistent/'\$'\\033'']0;PWNED'\$'\\a\\033''[2J': No such file or directory %s %n" \
   LANGUAGE=xx "$program" --display=headless --screen-dump $'/nonexistent/\e]0;PWNED\a\e[2J'
+# In UTF-8 a letter is a letter, and a terminal's CSI, one character of two
+# bytes, a command to quote.
+expect_said "names in UTF-8" 2 "quiz: cannot write 'ä/'\$'\\302\\233''2J': No such file or directory" \
+  "$quiz" --display=headless --screen-dump $'\xc3\xa4/\xc2\x9b2J'
 expect_said "a catalogue through a path, then a language" 2 \
   "$domain: \\033]0;PWNED\\a\\033[2J'--bogus' %s%n"$'\n'"Try $domain %s %s %n %p." \
   LANGUAGE="$(path_to "$work/elsewhere"):xx" "$program" --bogus
