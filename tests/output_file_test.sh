@@ -168,6 +168,13 @@ for name in short.txt "$long"; do
   [ "$(ls -A | grep -vx 'expected.txt\|old.txt')" = "$name" ] || fail "${#name} bytes over a size limit left $(ls -A)"
   rm "$name"
 done
+# No more than the limit is no failure.
+for name in short.txt "$long"; do
+  cp old.txt "$name"
+  prlimit --fsize="$(wc -c < expected.txt)" "$quiz" $headless --screen-dump "$name" < /dev/null && cmp -s expected.txt "$name" \
+    || fail "${#name} bytes at the size limit"
+  rm "$name"
+done
 rm old.txt
 mkdir small
 # shellcheck disable=SC2016  # expanded by the shell in the namespace

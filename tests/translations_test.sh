@@ -51,6 +51,9 @@ msgstr "\033]0;PWNED\a\033[2J%s %s%n"
 
 msgid "%s: cannot write %s: %s\n"
 msgstr "%p%s: %s: %s %s %n\n"
+
+msgid "Usage: %s [OPTION]...\n"
+msgstr "\033[2J%s %s%n\n"
 PO
 msgfmt --output-file="$work/program/locale/xx/LC_MESSAGES/$domain.mo" "$work/hostile.po"
 sed 's/^msgstr "Try /msgstr "Elsewhere: /' "$work/hostile.po" | msgfmt --output-file="$work/elsewhere/LC_MESSAGES/$domain.mo" -
@@ -76,6 +79,8 @@ expect_said "a hostile translation" 2 \
 expect_said "a hostile translation with a name to quote" 2 \
   "%p$domain: '/nonexistent/'\$'\\033'']0;PWNED'\$'\\a\\033''[2J': No such file or directory %s %n" \
   LANGUAGE=xx "$program" --display=headless --screen-dump $'/nonexistent/\e]0;PWNED\a\e[2J'
+usage=$(env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE=xx "$program" --help | head -1)
+[ "$usage" = "\\033[2J$domain %s%n" ] || fail "a hostile translation of the help: $usage"
 # In UTF-8 a letter is a letter, and a terminal's CSI, one character of two
 # bytes, a command to quote.
 expect_said "names in UTF-8" 2 "quiz: cannot write 'ä/'\$'\\302\\233''2J': No such file or directory" \
@@ -103,11 +108,13 @@ for kind in "${!malformed[@]}" hostile; do
     # shellcheck disable=SC2059,SC2086  # the words' bytes as printf's escapes
     printf "$(words ${malformed[$kind]} $padding)" > "$work/$kind/LC_MESSAGES/$domain.mo"
   fi
-  for program_run in "$quiz" "$program"; do
+  # From the catalogues' folder, or from a language's folder in it.
+  for run in "$quiz:" "$program:" "$quiz:fi/" "$program:xx/"; do
+    program_run=${run%:*}
     name=$(basename "$program_run")
-    expect_said "a $kind catalogue through a path" 2 \
+    expect_said "a $kind catalogue through a path from '${run#*:}'" 2 \
       "$name: unrecognized option '--bogus'"$'\n'"Try '$name --help' for more information." \
-      LANGUAGE="$(path_to "$work/$kind")" "$program_run" --bogus
+      LANGUAGE="${run#*:}$(path_to "$work/$kind")" "$program_run" --bogus
   done
 done
 
