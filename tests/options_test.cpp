@@ -75,7 +75,7 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
       {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--display=headless", "extra"}, "unexpected argument 'extra'"},
       // What the user typed, in quotes that show it byte for byte.
-      {{"--display=\x1b[2J"}, "invalid display ''$'\\033''[2J' for '--display': terminal, window or headless"},
+      {{"--display=\x1b[2J"}, "invalid display ''$'\\033''[2J' for '--display': terminal, lines, window or headless"},
       {{"--bogus\a"}, "unrecognized option '--bogus'$'\\a'"},
       {{"it's"}, "unexpected argument \"it's\""},
   };
