@@ -12,8 +12,12 @@ constexpr char kLineEnd = '\n';
 
 }  // namespace
 
+// The marker comes from a message catalogue: whatever control byte one
+// holds is dropped, so that the lines stay plain text.
 LinePresenter::LinePresenter(const std::array<std::string, 256>& glyphs, std::string marker)
-    : m_glyphs(glyphs), m_marker(std::move(marker)) {}
+    : m_glyphs(glyphs), m_marker(std::move(marker)) {
+  std::erase_if(m_marker, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
 
 // A row as it reads: from its first character, without the indentation that
 // places it on the screen.

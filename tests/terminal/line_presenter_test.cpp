@@ -70,6 +70,13 @@ TEST(LinePresenter, EachNewScreenOnceAndEachNewHighlightOnALineOfItsOwn) {
   }
 }
 
+TEST(LinePresenter, AMarkerWithControlBytesIsWrittenWithout) {
+  Lines lines;
+  LinePresenter presenter{utf8_glyphs(), "\x1b[2J\aValittuna:\r "};
+  lines.menu(2);
+  EXPECT_EQ(presenter.frame(lines.display), "\n1. vastaus\n2. vastaus\n3. vastaus\n[2JValittuna: 2. vastaus\n");
+}
+
 TEST(LinePresenter, TheTextModesAreNotRead) {
   Lines lines;
   lines.display.set_text_mode(bios_mode::kText80, 25);
