@@ -38,8 +38,8 @@ status=$?
 
 # Each screen's picture within its budget: the size written now with a few
 # bytes to spare. A weaker deflate (a lower level, one try of the two kept,
-# another window) makes at least one of them larger; a new zlib may move them
-# by a few bytes: then measure again (bench/screenshot-bench) and set them
+# another window) makes at least one of them larger; a new zlib or console font
+# may move them by a few bytes: then measure again (bench/screenshot-bench) and set them
 # anew. The keys are those of docs/make-screenshots.
 while read -r screen budget keys; do
   printf "$keys" | "$quiz" --display=headless --screenshot "$work/$screen.png"
