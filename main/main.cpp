@@ -13,6 +13,7 @@
 #include "main/options.h"
 #include "platform/posix/output_file.h"
 #include "backends/headless/headless.h"
+#include "backends/lines/lines_backend.h"
 #include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
@@ -28,22 +29,30 @@ namespace {
 // The name the program was started by, for its messages.
 std::string program = "quiz";
 
+using platform::filled_in;
+
+// A line on standard error. A translated text is the words of a message,
+// never a format, and what it and the C library say is shown as text.
+void say(const std::string& line) { std::fputs(app::shown(line).c_str(), stderr); }
+
+void say_failure(const std::string& message) { say(filled_in("%s: %s\n", {program, message})); }
+
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-  std::fprintf(stderr, _("Try '%s --help' for more information.\n"), program.c_str());
+  say_failure(message);
+  say(filled_in(_("Try '%s --help' for more information.\n"), {program}));
   return platform::kExitUsage;
 }
 
 int cannot_write(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, _("%s: cannot write '%s': %s\n"), program.c_str(), path.c_str(), reason.c_str());
+  say(filled_in(_("%s: cannot write %s: %s\n"), {program, app::shell_quoted(path), reason}));
   return platform::kExitUsage;
 }
 
 // --help and --version: a text that cannot be written whole (a full disk, a
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, _("%s: write error: %s\n"), program.c_str(), std::strerror(errno));
+  if (std::fputs(app::shown(text).c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  say(filled_in(_("%s: write error: %s\n"), {program, std::strerror(errno)}));
   return platform::kExitError;
 }
 
@@ -66,10 +75,11 @@ struct Outputs {
 // The end of every run that got as far as its signal handlers: the line on
 // standard error, then the files, written from the picture.
 int finish(const platform::Ending& ending, const platform::Display& picture, Outputs& outputs) {
+  // `kill %1` of a job in the background: what is said from here on must
+  // not stop it again.
+  if (ending.cause == platform::EndCause::signal) platform::posix::signals::write_even_in_background();
   int status = platform::exit_status(ending);
-  if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-  }
+  if (const auto message = platform::end_message(ending); !message.empty()) say_failure(message);
   // A file asked for and not written is a failure, whatever the quiz's own end.
   std::string error;
   if (outputs.dump && !outputs.dump->commit(platform::screen_dump(picture), error)) {
@@ -102,16 +112,24 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
       if (platform::terminal::has_controlling_terminal()) {
-        return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+        return platform::terminal::make_terminal_backend(error);
       }
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
         return platform::window::make_window_backend(error);
+      }
+      // A terminal is there, and nothing is drawn on it: the user hears why.
+      if (platform::terminal::given_a_terminal_not_its_own()) {
+        std::fprintf(stderr, _("%s: playing headless: this terminal is not the program's controlling terminal "
+                               "(setsid, su -c); choose a display with --display\n"),
+                     program.c_str());
       }
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::terminal:
-      return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+      return platform::terminal::make_terminal_backend(error);
+    case app::DisplayChoice::lines:
+      return platform::lines::make_lines_backend(error);
     case app::DisplayChoice::window:
       return platform::window::make_window_backend(error);
   }
@@ -140,7 +158,7 @@ int main(int argc, char** argv) {
   // Before anything is taken over: from here on, whatever signal ends the
   // process finds every end step to run.
   if (!platform::posix::signals::install()) {
-    std::fprintf(stderr, _("%s: cannot watch for signals: %s\n"), program.c_str(), std::strerror(errno));
+    say(filled_in(_("%s: cannot watch for signals: %s\n"), {program, std::strerror(errno)}));
     return platform::kExitUsage;
   }
 
@@ -161,7 +179,7 @@ int main(int argc, char** argv) {
   auto backend = make_backend(options.display, error);
   if (!backend) {
     if (const auto status = ended_by_an_early_signal(outputs)) return *status;
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    say_failure(error);
     return platform::kExitUsage;
   }
 
