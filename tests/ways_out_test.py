@@ -682,11 +682,25 @@ def kill_keeping_its_number(xvfb):
     program still starting cannot reach another test's server started on
     that number meanwhile (it would play there, for good): a server takes a
     number whose abstract socket it can bind, and this test binds the killed
-    one's at once, until the socket is closed."""
+    one's, until the socket is closed. None when another server took the
+    number first: the run then tells nothing."""
     xvfb.stop()
-    held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    held.bind("\0/tmp/.X11-unix/X" + xvfb.display.lstrip(":"))  # fails, and the row, should one be that quick
-    return held
+    address = "\0/tmp/.X11-unix/X" + xvfb.display.lstrip(":")
+    deadline = time.monotonic() + WAIT
+    while True:
+        held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            held.bind(address)
+            return held
+        except OSError:
+            held.close()
+        # Bound still: by a child the server left (for a moment), or by a
+        # server that listens.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            if probe.connect_ex(address) == 0:
+                return None
+        check(time.monotonic() < deadline, "the killed server's number stays bound")
+        time.sleep(0.01)
 
 
 def end_early(display, run, delay):
@@ -700,6 +714,7 @@ def end_early(display, run, delay):
     time.sleep(delay)  # not a wait for anything: when the end comes
     if run.way.end == DISPLAY_KILLED_EARLY:
         run.held_number = kill_keeping_its_number(display.xvfb)
+        run.void = run.held_number is None
     else:
         os.kill(run.pid, signal.SIGTERM)
 
@@ -735,6 +750,8 @@ def play_once(display, way, delay=None):
         display.start(run)
         if delay is not None:
             end_early(display, run, delay)
+            if getattr(run, "void", False):
+                return "not counted: the number taken by another server"
             status = display.status(run)
             check(status in way.status, "ended with %s, not one of %s; standard error: %r"
                   % (status, ", ".join(sorted(way.status)), open(run.stderr_path, errors="replace").read()))
