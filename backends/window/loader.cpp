@@ -23,7 +23,7 @@ bool is_built() { return true; }
 
 bool has_graphical_session() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
 
-std::unique_ptr<Backend> make_window_backend(std::string& error) {
+std::unique_ptr<Backend> make_window_backend(const WindowStart& start, std::string& error) {
   if (!has_graphical_session()) {
     error = _("no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set");
     return nullptr;
@@ -32,7 +32,7 @@ std::unique_ptr<Backend> make_window_backend(std::string& error) {
   if (!module) return nullptr;
   const auto entry = reinterpret_cast<ModuleEntry>(module_entry(module, kModuleEntry, _(kCannotLoad), error));
   if (!entry) return nullptr;
-  return std::unique_ptr<Backend>(entry(error));
+  return std::unique_ptr<Backend>(entry(start, error));
 }
 
 }  // namespace platform::window

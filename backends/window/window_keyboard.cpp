@@ -78,7 +78,11 @@ void WindowKeyboard::handle(const SDL_Event& event) {
         m_screen.damaged();
       }
       break;
+    case SDL_MOUSEMOTION:
+      m_screen.pointer_moved();
+      break;
     case SDL_KEYDOWN:
+      m_screen.keys_typed();
       if (KeyTranslator::is_full_screen_toggle(event.key.keysym)) {
         m_screen.toggle_full_screen();
       } else if (const auto key = m_translator.key_down(event.key.keysym)) {
