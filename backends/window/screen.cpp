@@ -42,6 +42,10 @@ bool Screen::open(StartIn start, std::string& error) {
                               kHeight * scale, flags);
   if (!m_window) return failed(error);
   SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
+  // The window's pixels, made now: where SDL makes them with a GL texture
+  // (on Wayland, or when the environment asks for it), it first makes the
+  // window again as a GL window, before anything watches the window.
+  if (!SDL_GetWindowSurface(m_window)) return failed(error);
   if (start == StartIn::full_screen) show_pointer(false);
   return true;
 }

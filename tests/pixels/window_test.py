@@ -425,9 +425,13 @@ def wayland_desktop(case):
     xvfb.run("xdotool", "key", "space", check=True)
     picture.wait_for(question_1, PALETTE_RED, "question 1")
     box = picture.box(PALETTE_RED)
-    xvfb.run("xdotool", "mousemove", str(box[0] + 300), str(box[1] + 120), check=True)
-    wait_until("the pointer drawn over the picture once it moved",
-               lambda: not picture.shows(question_1, PALETTE_RED))
+    steps = iter(range(1000))
+
+    def moved_and_drawn():  # moving a pixel at a time, until the pointer shows
+        xvfb.run("xdotool", "mousemove", str(box[0] + 300 + next(steps) % 2), str(box[1] + 120), check=True)
+        return not picture.shows(question_1, PALETTE_RED)
+
+    wait_until("the pointer drawn over the picture once it moved", moved_and_drawn)
     xvfb.run("xdotool", "key", "x", check=True)  # no key of a question's
     picture.wait_for(question_1, PALETTE_RED, "question 1 without the pointer, a key typed")
     xvfb.run("xdotool", "key", "Escape", check=True)
@@ -450,6 +454,30 @@ def wayland_scales(case):
         status = run.status()
         check(status == 0, "output scale %d: status %d" % (scale, status))
         weston.stop()
+
+
+# The GL stack: its libraries, any of which brings in a hundred megabytes
+# and, with a software driver, a thread per core.
+GL_STACK = re.compile(r"/(libGL|libEGL|libGLX|libgallium|[a-z0-9_]+_dri\.so|libvulkan)")
+
+
+def no_gl_stack(case):
+    """On X the picture is drawn into the window's own pixels: with the
+    window up and drawn, the process has loaded nothing of the GL stack and
+    runs two threads, its own and the one that watches signals and input."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    run = Run(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+    window.wait_for_picture(intro_2x, "the intro")
+    pid = run.process.pid
+    with open("/proc/%d/maps" % pid) as maps:
+        gl = sorted({line.split()[-1] for line in maps if GL_STACK.search(line)})
+    check(not gl, "the window loaded the GL stack: %s" % ", ".join(gl))
+    threads = len(os.listdir("/proc/%d/task" % pid))
+    check(threads <= 2, "the window runs %d threads, not 2" % threads)
+    window.keys("Escape", "Escape")
+    run.expect_quiet_end("the light window")
 
 
 class Output:
@@ -503,7 +531,7 @@ class Output:
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales]
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack]
 
 
 def main():
