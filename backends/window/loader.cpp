@@ -1,7 +1,9 @@
 // Finds and loads the window module when the window display is chosen.
 #include <cstdlib>
 
+#include "platform/keys/pointer.h"
 #include "platform/module.h"
+#include "platform/screen_reading.h"
 #include "platform/translation.h"
 #include "backends/window/module.h"
 #include "backends/window/window.h"
@@ -11,6 +13,15 @@ namespace platform::window {
 namespace {
 
 constexpr char kCannotLoad[] = N_("cannot load the window display");
+
+// What the module takes from the program that nothing else in the program
+// calls: named here, so that the linker keeps it in the program for the
+// module to find (a click's key, from the screen's reading).
+struct LentToTheModule {
+  decltype(&keys::key_for_pointer) pointer_key;
+  decltype(&platform::read_screen) screen_reading;
+};
+[[gnu::used]] constexpr LentToTheModule kLentToTheModule{&keys::key_for_pointer, &read_screen};
 
 bool is_set(const char* name) {
   const char* value = std::getenv(name);

@@ -456,6 +456,35 @@ def wayland_scales(case):
         weston.stop()
 
 
+def clicks(case):
+    """A click on the picture is the key it stands for: on the intro any key
+    (the quiz starts); on an answer's row that answer's digit (it is
+    highlighted); on a question's other rows nothing. Confirming stays Enter's."""
+    question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
+    answer_3_2x = case.picture(" 3", "answer-3-2x.png", scale=2)
+    answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
+    question_2_2x = case.picture(" 2\r", "question-2-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    run = Run(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+
+    def click_row(row):  # at scale 2, in the middle of the row, left of its text
+        window.xdotool("mousemove", "--window", window.id, "100", str((row - 1) * 32 + 16), "click", "1")
+
+    click_row(15)
+    window.wait_for_picture(question_1_2x, "question 1 after a click on the intro")
+    click_row(8)
+    window.wait_for_picture(answer_3_2x, "answer 3 highlighted by a click on its row")
+    for row in (1, 5, 11, 30):  # the header, the rows just above and below the answers, the last row
+        click_row(row)
+    window.keys("Up")
+    window.wait_for_picture(answer_2_2x, "clicks off the answers change nothing: Up from 3")
+    window.keys("Return")
+    window.wait_for_picture(question_2_2x, "Enter confirms")
+    window.keys("Escape")
+    run.expect_quiet_end("the clicks' run")
+
+
 # The GL stack: its libraries, any of which brings in a hundred megabytes
 # and, with a software driver, a thread per core.
 GL_STACK = re.compile(r"/(libGL|libEGL|libGLX|libgallium|[a-z0-9_]+_dri\.so|libvulkan)")
@@ -531,7 +560,7 @@ class Output:
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack]
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks]
 
 
 def main():
