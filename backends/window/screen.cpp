@@ -52,11 +52,10 @@ bool Screen::open(StartIn start, std::string& error) {
 
 void Screen::show(const Display& display) {
   if (!m_icon_set) set_icon(display);
-  if (m_shown && m_shown_revision == display.revision() && !m_painter.needs_whole()) return;
+  if (m_shown_revision == display.revision() && !m_painter.needs_whole()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(m_window);
   if (!surface) return;  // the window is being resized: it is drawn again when it has its size
   const auto drawn = m_painter.paint(surface, display);
-  m_shown = true;
   m_shown_revision = display.revision();
   if (drawn.empty()) return;
   SDL_UpdateWindowSurfaceRects(m_window, drawn.data(), static_cast<int>(drawn.size()));

@@ -50,7 +50,6 @@ class Screen {
   SDL_Window* m_window = nullptr;
   Painter m_painter;
   std::uint64_t m_shown_revision = 0;
-  bool m_shown = false;
   bool m_icon_set = false;
   bool m_pointer_shown = true;
 };
