@@ -51,8 +51,11 @@ bool Screen::open(StartIn start, std::string& error) {
 }
 
 void Screen::show(const Display& display) {
-  if (!m_icon_set) set_icon(display);
-  if (m_shown_revision == display.revision() && !m_painter.needs_whole()) return;
+  if (m_shown_revision != display.revision() || m_painter.needs_whole()) draw(display);
+  if (!m_icon_set) set_icon(display);  // after the first picture, which it would delay
+}
+
+void Screen::draw(const Display& display) {
   SDL_Surface* surface = SDL_GetWindowSurface(m_window);
   if (!surface) return;  // the window is being resized: it is drawn again when it has its size
   const auto drawn = m_painter.paint(surface, display);

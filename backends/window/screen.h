@@ -42,6 +42,7 @@ class Screen {
   std::optional<PicturePoint> picture_point(int x, int y) const;
 
  private:
+  void draw(const Display& display);
   bool is_full_screen() const;
   void show_pointer(bool shown);
   void set_icon(const Display& display);
