@@ -46,7 +46,8 @@ bool Screen::open(StartIn start, std::string& error) {
   // (on Wayland, or when the environment asks for it), it first makes the
   // window again as a GL window, before anything watches the window.
   if (!SDL_GetWindowSurface(m_window)) return failed(error);
-  if (start == StartIn::full_screen) show_pointer(false);
+  m_full_screen = start == StartIn::full_screen;
+  if (m_full_screen) show_pointer(false);
   return true;
 }
 
@@ -64,12 +65,13 @@ void Screen::draw(const Display& display) {
   SDL_UpdateWindowSurfaceRects(m_window, drawn.data(), static_cast<int>(drawn.size()));
 }
 
-bool Screen::is_full_screen() const { return SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
-
+// What the keys asked for, not SDL's flags: on Wayland those follow the
+// compositor's answers, and a late answer to the last toggle would turn
+// the next one the wrong way, or keep the pointer hidden in a window.
 void Screen::toggle_full_screen() {
-  const bool full = is_full_screen();
-  SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  show_pointer(full);
+  m_full_screen = !m_full_screen;
+  SDL_SetWindowFullscreen(m_window, m_full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  show_pointer(!m_full_screen);
   m_painter.forget();
 }
 

@@ -35,7 +35,7 @@ class Screen {
   // The pointer is hidden while keys are typed and shown again when it
   // moves; in full screen it stays hidden, as over a game's picture.
   void keys_typed() { show_pointer(false); }
-  void pointer_moved() { show_pointer(!is_full_screen()); }
+  void pointer_moved() { show_pointer(!m_full_screen); }
 
   // The picture's pixel under a point of the window (in the window's
   // coordinates, as its pointer events give them), if any.
@@ -43,7 +43,6 @@ class Screen {
 
  private:
   void draw(const Display& display);
-  bool is_full_screen() const;
   void show_pointer(bool shown);
   void set_icon(const Display& display);
   bool failed(std::string& error);
@@ -53,6 +52,7 @@ class Screen {
   std::uint64_t m_shown_revision = 0;
   bool m_icon_set = false;
   bool m_pointer_shown = true;
+  bool m_full_screen = false;
 };
 
 }  // namespace platform::window
