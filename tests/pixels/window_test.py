@@ -412,11 +412,17 @@ def wayland_desktop(case):
     question_1 = case.picture(" ", "question-1-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")  # weston's whole output on it
     weston = case.weston(xvfb)
-    run = Run(case, weston.env(WAYLAND_DEBUG="client"))
     picture = Output(xvfb, case.folder)
+    # The requests the program sends, as the Wayland library logs them.
+    run = Run(case, weston.env(WAYLAND_DEBUG="client"))
     picture.wait_for(intro, PALETTE_GREEN, "the intro")
-    check(re.search(r'set_app_id\("%s"\)' % re.escape(APP_ID), open(run.err, errors="replace").read()),
-          "the window's app_id is not %s" % APP_ID)
+    xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+    run.status()
+    with open(run.err, errors="replace") as log:
+        check(re.search(r'set_app_id\("%s"\)' % re.escape(APP_ID), log.read()), "the window's app_id is not " + APP_ID)
+
+    run = Run(case, weston.env())
+    picture.wait_for(intro, PALETTE_GREEN, "the intro")
     xvfb.run("xdotool", "key", "F11", check=True)
     wait_until("the picture to fill the output", lambda: picture.colours() == {"#000000", PALETTE_GREEN.lower()})
     xvfb.run("xdotool", "key", "F11", check=True)
@@ -425,10 +431,13 @@ def wayland_desktop(case):
     xvfb.run("xdotool", "key", "space", check=True)
     picture.wait_for(question_1, PALETTE_RED, "question 1")
     box = picture.box(PALETTE_RED)
-    steps = iter(range(1000))
 
-    def moved_and_drawn():  # moving a pixel at a time, until the pointer shows
-        xvfb.run("xdotool", "mousemove", str(box[0] + 300 + next(steps) % 2), str(box[1] + 120), check=True)
+    def moved_and_drawn():
+        # Into weston's X window from outside it (the X screen is wider),
+        # which weston then follows however it stood: it may not have seen
+        # the pointer that stood over it when it started.
+        xvfb.run("xdotool", "mousemove", "1599", "1199", "mousemove", str(box[0] + 300), str(box[1] + 120),
+                 check=True)
         return not picture.shows(question_1, PALETTE_RED)
 
     wait_until("the pointer drawn over the picture once it moved", moved_and_drawn)
