@@ -85,6 +85,12 @@ std::unique_ptr<platform::Backend> make_backend(const app::Options& options, std
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
         return platform::window::make_window_backend(window, error);
       }
+      // A terminal is there, and nothing is drawn on it: the user hears why.
+      if (platform::terminal::given_a_terminal_not_its_own()) {
+        std::fprintf(stderr, _("%s: playing headless: this terminal is not the program's controlling terminal "
+                               "(setsid, su -c); choose a display with --display\n"),
+                     program.c_str());
+      }
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
@@ -148,6 +154,9 @@ int main(int argc, char** argv) {
   picture.attach(nullptr);
   backend.reset();
 
+  // `kill %1` of a job in the background: what is said from here on must
+  // not stop it again.
+  if (ending.cause == platform::EndCause::signal) platform::posix::signals::write_even_in_background();
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
     say_failure(message);
