@@ -3,8 +3,8 @@
 // the page reports, and the native program's screen dump and screenshot as the
 // oracles of what the page must show.
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { cpSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
+import { cpSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
@@ -88,13 +88,55 @@ function serve(session, directory) {
   });
 }
 
-function launch(scratch) {
+async function launch(scratch) {
   const userDataDir = join(scratch, "profile");
-  if (isFirefox) return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir });
+  if (isFirefox) {
+    sayOnce(`Firefox's own sandbox (seccomp; user namespaces ${userNamespaces() ? "used" : "not given by the kernel"})`);
+    return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir });
+  }
+  const sandbox = chromiumSandbox();
   const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) flags.push("--no-sandbox");  // Chromium will not start as root otherwise
-  return puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
+                 "--disable-component-update", "--disable-sync", ...sandbox.flags];
+  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
+  if (!said) await checkChromiumSandbox(browser, sandbox);
+  return browser;
+}
+
+// Which sandbox Chromium runs in. Chromium refuses its sandbox to root, so
+// there alone it runs without one; anyone else gets its sandbox on user
+// namespaces, or where the kernel gives none, on the setuid helper of the
+// Debian package chromium-sandbox. Never without one silently.
+const chromiumHelper = process.env.CHROME_DEVEL_SANDBOX || "/usr/lib/chromium/chrome-sandbox";  // where Chromium looks for it
+function chromiumSandbox() {
+  if (process.getuid() === 0) return { flags: ["--no-sandbox"], expected: "None", name: "none: Chromium refuses its sandbox to root" };
+  if (userNamespaces()) return { flags: [], expected: "Namespace", name: "its own, on user namespaces" };
+  const helper = statSync(chromiumHelper, { throwIfNoEntry: false });
+  if (helper && helper.uid === 0 && (helper.mode & 0o4000)) {
+    return { flags: [], expected: "SUID", name: `the setuid helper ${chromiumHelper} (the kernel gives no user namespaces)` };
+  }
+  throw new Error(`Chromium has no sandbox here: the kernel gives no user namespaces, and ${chromiumHelper} is missing ` +
+                  "or not setuid root. Install the Debian package chromium-sandbox (scripts/install-deps --tests --web).");
+}
+
+function userNamespaces() {
+  return spawnSync("unshare", ["--user", "true"], { stdio: "ignore" }).status === 0;
+}
+
+// Chromium's own word on its sandbox, once a run: the first layer that its
+// status page names must be the one chosen.
+async function checkChromiumSandbox(browser, sandbox) {
+  const page = await browser.newPage();
+  await page.goto("chrome://sandbox");
+  const layer = await page.waitForFunction(() => /Layer 1 Sandbox\s+(\w+)/.exec(document.body.innerText)?.[1]).then(found => found.jsonValue());
+  await page.close();
+  sayOnce(`Chromium's sandbox: ${sandbox.name}; its status page says ${layer}`);
+  assert.equal(layer, sandbox.expected, "Chromium runs in the sandbox chosen for it");
+}
+
+let said = false;
+function sayOnce(line) {
+  if (!said) process.stderr.write(`browser sandbox: ${line}\n`);
+  said = true;
 }
 
 // The native program's last screen for these keys (bytes, as headless reads
