@@ -12,9 +12,16 @@ const kPictureWidth = 640, kPictureHeight = 480;
 const kWholeScaleShare = 0.85;
 // The page's lines (heading, keys, buttons) go beside the picture in a
 // column this wide, or below it at the page's width: whichever leaves the
-// picture more room.
+// picture more room. Folded, only the button that unfolds them, the line
+// that says how the program is and the touch buttons are left: a narrower
+// column may do.
 const kSideMinimum = 220, kSideMaximum = 400;
 const kSideWidths = [260, 320, 400];
+const kFoldedSideMinimum = 60;
+const kFoldedSideWidths = [100, 160, 220];
+// The lines fold where the picture beside them would fill less than this
+// share of what it would alone: they give way before the picture shrinks.
+const kFoldBelow = 0.85;
 // Room around the picture for the focus ring, which must not hide its edge.
 const kRing = 3;
 
@@ -55,13 +62,16 @@ function onDevicePixel(value, ratio) {
 
 // Where the picture and the lines go in a viewport of width x height CSS
 // pixels: the picture's size in device pixels, its place in CSS pixels, and
-// the box left for the lines (as the body's padding).
-function layOut(body, canvas, width, height, ratio) {
+// the box left for the lines (as the body's padding). The lines are measured
+// as the body's classes show them (folded or not).
+function layOut(body, canvas, width, height, ratio, folded) {
   // Beside: the column the picture leaves, or a wider one where the lines
   // need it; below: what the lines need at the page's width.
-  const natural = Math.min(Math.max(width - height * 4 / 3, kSideMinimum), kSideMaximum);
+  const minimum = folded ? kFoldedSideMinimum : kSideMinimum;
+  const natural = Math.min(Math.max(width - height * 4 / 3, minimum), kSideMaximum);
+  const wider = (folded ? [...kFoldedSideWidths, ...kSideWidths] : kSideWidths).filter(w => w > natural);
   let best = null;
-  for (const side of new Set([natural, ...kSideWidths.filter(w => w > natural)])) {
+  for (const side of new Set([natural, ...wider])) {
     if (side >= width || linesHeight(body, canvas, side) > height) continue;
     const scale = scaleFor(width - side, height, ratio);
     if (!best || scale > best.scale) best = { side, scale };
@@ -82,6 +92,18 @@ function layOut(body, canvas, width, height, ratio) {
   const left = snap((width - css.width) / 2), top = snap((height - css.height - underneath) / 2);
   const bottom = Math.max(0, height - top - css.height - underneath);
   return { scale, device, css, left, top, padding: `${top + css.height}px 0 ${bottom}px 0` };
+}
+
+// The lines as they are, or folded where that leaves the picture enough
+// more room: the place, and whether the lines fold.
+function placeFor(body, canvas, width, height, ratio) {
+  body.classList.remove("folded");
+  const open = layOut(body, canvas, width, height, ratio, false);
+  if (open.scale >= kFoldBelow * scaleFor(width, height, ratio)) return { ...open, folded: false };
+  body.classList.add("folded");
+  const folded = layOut(body, canvas, width, height, ratio, true);
+  body.classList.toggle("folded", folded.scale > open.scale);
+  return folded.scale > open.scale ? { ...folded, folded: true } : { ...open, folded: false };
 }
 
 // ---- How the picture is drawn at that size -------------------------------
@@ -207,12 +229,26 @@ function makePage(document) {
     fullScreen.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
   });
 
+  // Folded lines unfold in the picture's place, and fold again.
+  const more = document.getElementById("more");
+  let unfolded = false;
+  more.addEventListener("click", e => {
+    e.stopPropagation();
+    unfolded = !unfolded;
+    fit();
+    if (!unfolded) canvas.focus({ preventScroll: true });
+  });
+
   let scale = 1;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const root = document.documentElement;
-    const place = layOut(document.body, canvas, root.clientWidth, root.clientHeight, ratio);
-    document.body.style.padding = place.padding;
+    const root = document.documentElement, body = document.body;
+    body.classList.remove("unfolded");
+    const place = placeFor(body, canvas, root.clientWidth, root.clientHeight, ratio);
+    unfolded &&= place.folded;
+    body.classList.toggle("unfolded", unfolded);
+    more.setAttribute("aria-expanded", String(unfolded));
+    body.style.padding = unfolded ? "" : place.padding;
     Object.assign(canvas.style, { left: `${place.left}px`, top: `${place.top}px`,
                                   width: `${place.css.width}px`, height: `${place.css.height}px` });
     if (canvas.width !== place.device.width || canvas.height !== place.device.height || scale !== place.scale) {
@@ -221,6 +257,7 @@ function makePage(document) {
       scale = place.scale;
       draw(picture, scale);
     }
+    body.classList.add("laid-out");
   }
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
@@ -240,11 +277,15 @@ function makePage(document) {
       draw(picture, scale);
     },
     showText(text) { reader.show(text); },
-    programStarted() { ended.hidden = true; },
+    programStarted() {
+      ended.hidden = true;
+      fit();
+    },
     programEnded(how) {
       events.length = 0;  // only a key or click from now on starts it again
       ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
       ended.hidden = false;
+      fit();  // a longer line, which a narrow column may need more rows for
       reader.ended(ended.textContent);
     },
   };
@@ -342,8 +383,10 @@ function makeReader(document) {
 function startQuiz(document) {
   const location = document.defaultView.location, navigator = document.defaultView.navigator;
   function fail(reason) {
-    for (const id of ["screen", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
+    for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
     document.body.style.padding = "";  // no room kept for the picture
+    document.body.classList.remove("folded", "unfolded");
+    document.body.classList.add("laid-out");
     const line = document.getElementById("failure");
     line.textContent = reason;
     line.hidden = false;

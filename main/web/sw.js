@@ -5,7 +5,7 @@
 "use strict";
 
 const kept = "tuike-quiz";
-const files = ["./", "index.html", "page.js", "quiz.js", "quiz.wasm", "manifest.webmanifest",
+const files = ["./", "index.html", "page.js", "page.css", "quiz.js", "quiz.wasm", "manifest.webmanifest",
                "icon-192.png", "icon-512.png", "LICENSE.txt"];
 
 self.addEventListener("install", event => {
