@@ -6,185 +6,24 @@ send-keys and signals, and read back with capture-pane.
 usage: terminal_test.py QUIZ CASE     (CASE: one of the functions below; "all" runs every one)
 """
 import os
-import re
+import pty
 import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+from displays import SKIPPED, WAIT, Failure, Pane, Tmux, check, try_open, wait_until  # noqa: E402
+
 QUIZ = None
-WAIT = 20.0  # seconds: a generous bound for anything to show up
-SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
 
 GREEN = "38;2;85;255;85"
 RED = "38;2;255;85;85"
 YELLOW = "38;2;255;255;85"
 BLACK_BACKGROUND = "48;2;0;0;0"
 SCORING = [2, 1, 3, 5, 5, 4, 1, 2, 3, 1]
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_until(what, condition, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-class Pane:
-    """The program in a pane of a private tmux server."""
-
-    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None, nohup=False,
-                 wrapper_options=()):
-        self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
-        self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
-        environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
-        environment.update(env or {})
-        command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY", "-u", "NO87"]
-        command += ["%s=%s" % item for item in environment.items() if item[1] is not None]
-        command += [QUIZ, *args]
-        wrapper = [sys.executable, os.path.join(HERE, "run_in_pane.py"), self.dir]
-        if stdin:
-            wrapper += ["--stdin", stdin]
-        if stdout:
-            wrapper += ["--stdout", stdout]
-        if nohup:
-            wrapper += ["--nohup"]
-        wrapper += list(wrapper_options)
-        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), shlex.join(wrapper + ["--"] + command))
-        self.before = wait_until("the program to start", lambda: self.read("stty_before"))
-        self.pid = int(wait_until("the pid", lambda: self.read("pid")))
-
-    def tmux(self, *args, check_status=True):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                                capture_output=True, text=True, stdin=subprocess.DEVNULL)
-        if check_status and result.returncode != 0:
-            raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
-        return result.stdout
-
-    def read(self, name):
-        try:
-            with open(os.path.join(self.dir, name)) as f:
-                return f.read().strip()
-        except FileNotFoundError:
-            return None
-
-    def keys(self, *keys):
-        self.tmux("send-keys", "-t", "0", *keys)
-
-    def text(self):
-        return self.tmux("capture-pane", "-p", "-t", "0")
-
-    def cells(self):
-        """Each row as a list of (character, foreground, background, reverse)."""
-        raw = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "0")
-        state = {"fg": "", "bg": "", "reverse": False}
-        rows = []
-        for line in raw.split("\n"):
-            row = []
-            for piece in re.split(r"(\x1b\[[0-9;]*m)", line):
-                if piece.startswith("\x1b["):
-                    apply_sgr(state, piece[2:-1])
-                else:
-                    row += [(c, state["fg"], state["bg"], state["reverse"]) for c in piece]
-            rows.append(row)
-        return rows
-
-    def format(self, variable):
-        return self.tmux("display-message", "-p", "-t", "0", "#{%s}" % variable).strip()
-
-    def shows(self, text):
-        return text in self.text()
-
-    def wait_for_text(self, text):
-        wait_until(repr(text) + " on the screen", lambda: self.shows(text))
-
-    def status(self):
-        return wait_until("the program to end", lambda: self.read("status"))
-
-    def expect_ended(self, status):
-        check(self.status() == status, "ended with %s, not %s" % (self.read("status"), status))
-
-    def expect_terminal_restored(self):
-        self.status()
-        check(self.read("stty_after") == self.before,
-              "terminal modes not restored:\n before %s\n after  %s" % (self.before, self.read("stty_after")))
-        check(self.format("alternate_on") == "0", "still on the alternate screen")
-        check(self.format("cursor_flag") == "1", "cursor still hidden")
-        check(self.format("keypad_cursor_flag") == "0", "cursor keys left in application mode")
-        check(self.format("keypad_flag") == "0", "keypad left in application mode")
-
-    def close(self):
-        self.tmux("kill-server", check_status=False)
-        # Nothing of the test outlives it: neither the program nor its
-        # wrapper, nor the folder they wrote to.
-        try:
-            for name in ("pid", "wrapper"):
-                pid = self.read(name)
-                if pid:
-                    end_process(int(pid), name)
-        finally:
-            shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def end_process(pid, name):
-    """Waits for a process of the pane to end after the hang-up; one that does
-    not (a program left stopped by a failing case never sees it) is killed,
-    and the case fails."""
-    try:
-        wait_until("process %d (%s) to end" % (pid, name), lambda: not is_running(pid))
-    except Failure:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        raise
-
-
-def is_running(pid):
-    """Alive and not a zombie waiting for its parent."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:  # ended meanwhile
-        return False
-
-
-def apply_sgr(state, parameters):
-    p = parameters.split(";") if parameters else ["0"]
-    i = 0
-    while i < len(p):
-        if p[i] in ("0", ""):
-            state.update(fg="", bg="", reverse=False)
-        elif p[i] in ("38", "48"):
-            n = 5 if p[i + 1] == "2" else 3
-            state["fg" if p[i] == "38" else "bg"] = ";".join(p[i:i + n])
-            i += n - 1
-        elif p[i] == "7":
-            state["reverse"] = True
-        elif p[i] == "27":
-            state["reverse"] = False
-        elif 30 <= int(p[i]) <= 37 or 90 <= int(p[i]) <= 97:
-            state["fg"] = p[i]
-        elif 40 <= int(p[i]) <= 47:
-            state["bg"] = p[i]
-        i += 1
 
 
 def colours_of(pane, row, text):
@@ -229,6 +68,85 @@ def whole_run(pane_factory):
     pane.keys("b")
     pane.expect_ended("exit 0")
     pane.expect_terminal_restored()
+
+
+def cursor(pane_factory):
+    """The hidden cursor, which screen readers follow: after each key on the
+    highlighted answer's number (row 5 + answer, column 10), and on the intro
+    and the result after the screen's last character."""
+    pane = pane_factory("cursor")
+
+    def expect_cursor(what, row, column, shown=None):
+        def there():
+            return (shown is None or shown()) and pane.format("cursor_y") == str(row - 1) \
+                and pane.format("cursor_x") == str(column - 1)
+        try:
+            wait_until("the cursor at row %d, column %d %s" % (row, column, what), there)
+        except Failure as failure:
+            raise Failure("%s: it is at row %d, column %d" % (failure, int(pane.format("cursor_y")) + 1,
+                                                               int(pane.format("cursor_x")) + 1))
+
+    pane.wait_for_text("Hahaa")
+    expect_cursor("on the intro", 9, 50)
+    # Each key, and the answer it leaves highlighted.
+    steps = [("Space", 1)] + [("Down", n) for n in (2, 3, 4, 5)] + [("Up", n) for n in (4, 3, 2, 1, 5)] \
+        + [("Down", 1)] + [(str(n), n) for n in (5, 4, 3, 2, 1)]
+    for number, (key, answer) in enumerate(steps, start=1):
+        pane.keys(key)
+        expect_cursor("after key %d (%s)" % (number, key), 5 + answer, 10,
+                      lambda: colours_of(pane, 5 + answer, "%d. " % answer) == {YELLOW})
+    pane.keys(*["Enter"] * 10)
+    pane.wait_for_text("jos taas B:tä")
+    expect_cursor("on the result", 6, 54)
+    check(pane.format("cursor_flag") == "0", "the cursor is shown")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+
+
+def line_display(pane_factory):
+    """The screen as plain lines, on a terminal that cannot place a cursor:
+    what the program writes to it is text and line ends alone, each screen
+    once, and each highlight on a line of its own, marked in words."""
+    recorded = os.path.join(scratch_folder(), "typescript")
+    pane = pane_factory("lines", env={"TERM": "dumb"}, args=["--display=lines"], recorded_in=recorded)
+
+    def written():
+        with open(recorded, "rb") as f:
+            return f.read()
+
+    pane.wait_for_text("Hahaa")
+    # One key at a time, as typed: keys that come together are taken before
+    # the screen is shown again, and only where they lead is said.
+    for key, said in (("Space", "1. Juoksen"), ("Down", "2. Ajan"), ("Down", "3. Soitan"), ("4", "4. Soitan"),
+                      ("Up", "3. Soitan")):
+        line = ("Highlighted: " + said).encode()
+        count = written().count(line)
+        pane.keys(key)
+        wait_until("%s said after %s" % (said, key), lambda: written().count(line) > count)
+    pane.keys("Enter")
+    for number in range(2, 11):
+        pane.wait_for_text("Kysymys %d  / 10" % number)
+        pane.keys("Enter")
+    pane.wait_for_text("jos taas B:tä")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    output = written()
+    check(b"\x1b" not in output, "an Esc byte among the lines: %r" % output[output.find(b"\x1b") - 40:][:80])
+    check(not any(byte < 32 and byte not in b"\r\n" for byte in output), "a control byte among the lines")
+    lines = output.decode().replace("\r\n", "\n").split("\n")
+    for number in range(1, 11):
+        check(lines.count("Kysymys %d  / 10" % number) == 1, "question %d not written once" % number)
+    check(lines.count("No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen") == 1,
+          "the intro not written once")
+    check(lines.count("Sait nimittäin yhteensä 3 pistettä. Maksimi oli 10 pistettä.") == 1, "no score")
+    first = lines.index("5. Alan pelata pasianssia ja annan ajan kulua")
+    said = lines[first + 1:first + 6]
+    check(said == ["Highlighted: 1. Juoksen poliisiasemalle ja huudan apua",
+                   "Highlighted: 2. Ajan kotiin ja katson televisiosta Kauniit ja Rohkeat",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen",
+                   "Highlighted: 4. Soitan Toivo Kivikalliolle ja otan nokoset",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen"], "the highlights said: %r" % said)
 
 
 def colours(pane_factory):
@@ -292,13 +210,17 @@ def quit_keys(pane_factory):
 
 
 def control_keys_are_keys(pane_factory):
-    pane = pane_factory("ctrl")
+    # Whatever the terminal's own modes: here the eighth bit stripped, which
+    # would turn "ó" (C3 B3) into "C3".
+    pane = pane_factory("ctrl", wrapper_options=["--stty", "istrip"])
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
     # Keys, not signals or flow control: the question screen ignores them.
     pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    pane.keys("ó", "Down")
+    wait_until("the highlight to move on, not to answer 3 and on", lambda: colours_of(pane, 8, "3.") == {YELLOW})
     check(pane.read("status") is None, "a control key ended the program")
     pane.keys("Enter")
     answer_screen(pane, 2)
@@ -346,13 +268,6 @@ def keys_from_a_file(pane_factory):
         os.close(writer)
     pane.expect_ended("exit 0")
     pane.expect_terminal_restored()
-
-
-def try_open(fifo):
-    try:
-        return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-    except OSError:
-        return None
 
 
 def small_terminal(pane_factory):
@@ -407,7 +322,13 @@ def termination_signals(pane_factory):
 
 
 def stop_and_continue(pane_factory):
-    pane = pane_factory("stop")
+    # The pane's wrapper keeps the terminal as a shell does: it takes it
+    # back when the program stops, and `fg` gives it back.
+    pane = pane_factory("stop", wrapper_options=["--job-control"])
+
+    def fg():
+        os.kill(int(pane.read("wrapper")), signal.SIGUSR1)
+
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
@@ -416,22 +337,29 @@ def stop_and_continue(pane_factory):
     check(stopped == pane.before, "terminal modes not given back on a stop")
     check(pane.format("alternate_on") == "0", "the canvas stays while stopped")
     check(pane.format("cursor_flag") == "1", "the cursor stays hidden while stopped")
-    os.kill(pane.pid, signal.SIGCONT)
+    # Made smaller meanwhile, which only the shell was told of: the screen
+    # is drawn for the size the terminal has now.
+    pane.tmux("resize-window", "-t", "0", "-x", "40", "-y", "12")
+    wait_until("the smaller terminal", lambda: pane.format("window_width") == "40")
+    fg()
     wait_until("the canvas again", lambda: pane.format("alternate_on") == "1")
+    pane.wait_for_text("Tulet risteykseen vasemmalta päin. A")
+    pane.tmux("resize-window", "-t", "0", "-x", "80", "-y", "30")
     answer_screen(pane, 1)
     pane.keys("Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
 
     # Stopped without notice: meanwhile others write to the terminal and set
-    # its modes back to cooked ones. A continue takes it over again.
+    # its modes back to cooked ones. `fg` takes it over again.
+    os.remove(os.path.join(pane.dir, "stty_stopped"))
     os.kill(pane.pid, signal.SIGSTOP)
-    wait_until("the program to stop", lambda: open("/proc/%d/stat" % pane.pid).read().split()[2] == "T")
+    wait_until("the shell to have the terminal back", lambda: pane.read("stty_stopped"))
     tty = pane.format("pane_tty")
     with open(tty, "w") as terminal:
         terminal.write("\x1b[H\x1b[2Jroskaa")
     subprocess.run(["stty", "sane"], stdin=open(tty), check=True)
     wait_until("the scribble", lambda: pane.shows("roskaa"))
-    os.kill(pane.pid, signal.SIGCONT)
+    fg()
     answer_screen(pane, 1)
     check(not pane.shows("roskaa"), "not drawn again in full after a continue")
     pane.keys("C-c", "Up")  # a key again, not a signal
@@ -476,11 +404,67 @@ def no_controlling_terminal(_):
     result = subprocess.run([QUIZ], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
                             timeout=WAIT)
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
+    # Standard input and output a terminal of another session (setsid, su -c):
+    # headless, and one line says why; Ctrl+D there ends the input.
+    master, slave = pty.openpty()
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    try:
+        os.write(master, b"\x04")
+        result = subprocess.run([QUIZ], stdin=slave, stdout=slave, capture_output=False, stderr=subprocess.PIPE,
+                                text=True, start_new_session=True, env=env, timeout=WAIT)
+    finally:
+        os.close(slave)
+        os.close(master)
+    lines = result.stderr.strip().split("\n")
+    check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith("quiz: playing headless: ")
+          and "--display" in lines[0], "on a terminal not its own: status %d, said %r" % (result.returncode, lines))
 
 
-CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+def shell_screen_kept(_):
+    """The shell's screen stays as it was: the quiz runs on the terminal's own
+    screen for programs, so what the shell showed before it is there after it,
+    and nothing of the quiz is left on the screen or in the scrollback."""
+    status = os.path.join(scratch_folder(), "status")
+    shell = Tmux("shell-screen")
+    # The program and the status file by short names, so that the command
+    # line fits one row of the pane however long their paths are.
+    shell.start(100, 35, shlex.join(["env", "-i", "TERM=tmux-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
+                                     "PS1=$ ", "QUIZ=" + QUIZ, "STATUS=" + status, "sh"]))
+    try:
+        # The shell waits at its prompt: keys typed before the prompt is
+        # printed would be echoed ahead of it and the shell's output would
+        # run on after the prompt.
+        def at_prompt():
+            lines = [line for line in shell.text().split("\n") if line]
+            return lines and lines[-1] == "$"
+        wait_until("the shell's prompt", at_prompt)
+        shell.keys("printf 'before the quiz %s\\n' 1 2 3", "Enter")
+        shell.wait_for_text("before the quiz 3")
+        wait_until("the shell's prompt after its lines", at_prompt)
+        shell.keys('"$QUIZ" --display=terminal; echo "status $?" > "$STATUS"', "Enter")
+        shell.wait_for_text("Hahaa")
+        shell.keys("x")
+        shell.wait_for_text("Kysymys 1")
+        shell.keys("Escape")
+        ended = wait_until("the end", lambda: os.path.exists(status) and open(status).read().strip())
+        check(ended == "status 0", "the quiz ended with " + ended)
+        check(shell.format("alternate_on") == "0", "still on the alternate screen")
+        screen = shell.text().split("\n")
+        everything = shell.text("-S", "-")
+        for n in (1, 2, 3):
+            check("before the quiz %d" % n in screen, "the shell's line %d is gone from its screen:\n%s"
+                  % (n, everything))
+        check(any("--display=terminal; echo" in line for line in screen),
+              "the command line is gone from the shell's screen:\n" + everything)
+        check("Kysymys" not in everything and "Tuike" not in everything,
+              "the quiz's screen was left behind on the shell's:\n" + everything)
+    finally:
+        shell.kill_server()
+
+
+CASES = [intro, whole_run, cursor, line_display, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
-         report_after_the_terminal_is_back, no_controlling_terminal]
+         report_after_the_terminal_is_back, no_controlling_terminal, shell_screen_kept]
 
 
 def scratch_folder():
@@ -497,7 +481,7 @@ def run(case):
     def factory(name, fifo=None, **options):
         if fifo:
             options["stdin"] = fifo
-        pane = Pane("%s-%d" % (name, len(panes)), **options)
+        pane = Pane("%s-%d" % (name, len(panes)), QUIZ, **options)
         panes.append(pane)
         return pane
 
