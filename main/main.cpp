@@ -106,8 +106,9 @@ bool cannot_open(const std::unique_ptr<platform::posix::OutputFile>& file) {
   return !file && platform::posix::signals::termination() == 0;
 }
 
-std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
-  switch (choice) {
+std::unique_ptr<platform::Backend> make_backend(const app::Options& options, std::string& error) {
+  const platform::window::WindowStart window{options.full_screen};
+  switch (options.display) {
     case app::DisplayChoice::automatic:
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
@@ -115,7 +116,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
         return platform::terminal::make_terminal_backend(error);
       }
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
-        return platform::window::make_window_backend(error);
+        return platform::window::make_window_backend(window, error);
       }
       // A terminal is there, and nothing is drawn on it: the user hears why.
       if (platform::terminal::given_a_terminal_not_its_own()) {
@@ -131,7 +132,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
     case app::DisplayChoice::lines:
       return platform::lines::make_lines_backend(error);
     case app::DisplayChoice::window:
-      return platform::window::make_window_backend(error);
+      return platform::window::make_window_backend(window, error);
   }
   return nullptr;
 }
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     return cannot_write(*options.screenshot, error);
   }
 
-  auto backend = make_backend(options.display, error);
+  auto backend = make_backend(options, error);
   if (!backend) {
     if (const auto status = ended_by_an_early_signal(outputs)) return *status;
     say_failure(error);
