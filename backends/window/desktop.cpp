@@ -37,41 +37,32 @@ namespace xlib {
 namespace {
 
 std::thread::id program_thread;
-// Only the program's thread reads and writes these two.
-::Display* sdl_display = nullptr;  // SDL's connection, once the window is up
-bool in_event_wait = false;
+bool window_up = false;  // only the program's thread reads and writes it
 std::atomic<unsigned long> up_window{0};
 
-// Once Xlib's handler below returns, Xlib calls the exit handler of the
-// connection, whose default ends the process. SDL's connection, once the
-// window is up and SDL hands it out, gets this one: Xlib's calls on it
-// then fail and return, and the run ends where the program looks at
-// `desktop_gone` next.
-void on_exit_after_loss(::Display*, void*) { desktop_gone = true; }
-
-// Xlib calls this when a connection to the desktop is lost. It records the
-// loss and returns wherever the loss can end the run that way: on SDL's
-// connection with the exit above, outside SDL's wait for an event. Elsewhere
-// only an exception through SDL's and Xlib's frames ends the run, on the
-// program's thread, and then SDL and Xlib are not called again:
-// - before the window is up, SDL's connection has Xlib's exit (SDL hands it
-//   out only with a window): the start fails (the ways-out storm of the
-//   display killed soon after the start meets this);
-// - inside SDL's wait for an event, SDL would spin on the dead connection
-//   for good (it finds it readable, and Xlib has nothing for it): the run ends
-//   as a terminal's hang-up ends it, with the files written (the ways-out
-//   rows of the display gone pin this);
-// - SDL's second connection, on which it wakes its waiting thread, keeps
-//   Xlib's exit, as SDL never hands it out; it is used only inside that wait.
-// On the watcher's thread nothing can be thrown to: the watcher pushes no
-// event once it has seen the connection hang up, which leaves the moment
-// between its look and SDL's wake-up, where Xlib's exit still ends the
+// Xlib calls this when a connection to the desktop is lost, then, once it
+// returns, the connection's exit handler, which ends the process. The loss
+// is recorded first: where the watcher sees the hang-up before the program's
+// thread calls SDL again, that flag ends the run, and SDL is not called.
+// Where the program's thread finds the loss inside SDL, only an exception
+// through SDL's and Xlib's frames ends the run, and SDL and Xlib are not
+// called again: the start fails, or, once the window is up, the run ends as
+// a terminal's hang-up ends it, with the files written. Returning there,
+// with an exit handler of the program's own on SDL's connection, does not
+// end it: SDL's wait for an event spins on the dead connection for good,
+// and so does Xlib's write of a request too long for one go (the window's
+// icon). The ways-out rows of the display gone, and the storm of it killed
+// soon after the start, catch a handler that returns there.
+// On the watcher's thread nothing can be thrown to; Xlib is reached there
+// only through SDL's wake-up of its waiting thread, on a second connection
+// of SDL's own, which SDL never hands out and which keeps Xlib's exit. The
+// watcher pushes no event once it has seen the hang-up, which leaves the
+// moment between its look and that wake-up, where Xlib still ends the
 // process (status 1).
-int on_connection_lost(::Display* display) {
+int on_connection_lost(::Display*) {
   desktop_gone = true;
   if (std::this_thread::get_id() != program_thread) return 0;
-  if (display == sdl_display && !in_event_wait) return 0;
-  if (sdl_display == nullptr) throw LostAtStart{};
+  if (!window_up) throw LostAtStart{};
   throw Interrupted{{EndCause::display_gone}};
 }
 
@@ -87,10 +78,9 @@ int on_protocol_error(::Display*, XErrorEvent* error) {
   return 0;
 }
 
-void window_is_up(::Display* display, ::Window window) {
+void window_is_up(::Window window) {
   up_window = window;
-  XSetIOErrorExitHandler(display, on_exit_after_loss, nullptr);
-  sdl_display = display;
+  window_up = true;
 }
 
 }  // namespace
@@ -103,9 +93,6 @@ void set_handlers() {
 
 unsigned long window_id() { return up_window; }
 
-InEventWait::InEventWait() { in_event_wait = true; }
-InEventWait::~InEventWait() { in_event_wait = false; }
-
 }  // namespace xlib
 
 // On Wayland the descriptor is asked of the Wayland library that SDL has
@@ -115,7 +102,7 @@ int desktop_connection(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info)) return -1;
   if (info.subsystem == SDL_SYSWM_X11) {
-    xlib::window_is_up(info.info.x11.display, info.info.x11.window);
+    xlib::window_is_up(info.info.x11.window);
     return ConnectionNumber(info.info.x11.display);
   }
   if (info.subsystem == SDL_SYSWM_WAYLAND) {

@@ -40,16 +40,6 @@ void set_handlers();
 // destruction notice compare against it.
 unsigned long window_id();
 
-// For as long as it lives, the program's thread is inside SDL's wait for an
-// event, which a lost connection would never end.
-class InEventWait {
- public:
-  InEventWait();
-  ~InEventWait();
-  InEventWait(const InEventWait&) = delete;
-  InEventWait& operator=(const InEventWait&) = delete;
-};
-
 }  // namespace xlib
 
 // The desktop's connection: its descriptor, or -1. On X the window is

@@ -15,11 +15,10 @@ namespace signals = posix::signals;
 
 namespace {
 
-// SDL's wait for the next event. The drawing before it may have found the
-// connection lost: then the run ends here, before SDL would wait on it.
+// SDL's wait for the next event. The watcher may have seen the connection
+// hang up meanwhile: then the run ends here, before SDL would wait on it.
 bool wait_for_event(SDL_Event& event) {
   end_run_if_the_desktop_went_away();
-  const xlib::InEventWait waiting;
   return SDL_WaitEvent(&event);
 }
 
