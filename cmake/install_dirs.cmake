@@ -4,7 +4,10 @@
 # /usr/games/quiz and quiz(6). Debian's games live in /usr/games with their
 # manual in section 6; a distribution package sets QUIZ_INSTALL_GAMESDIR=games.
 set(QUIZ_INSTALLED_NAME tuike-quiz)
-# The name people are shown: the menu's, the window's, --version's.
+# The name people are shown, its one home: configured into --version and
+# --help, the window's title, the desktop entry, the metadata, the manual
+# and the web page with its manifest (the Debian files, read before any
+# build, say it themselves).
 set(QUIZ_SHOWN_NAME "Tuike Quiz")
 # The documents go with the installed name, not the project's.
 set(CMAKE_INSTALL_DOCDIR share/doc/${QUIZ_INSTALLED_NAME} CACHE PATH "Documentation (DATAROOTDIR/doc/${QUIZ_INSTALLED_NAME})")

@@ -19,8 +19,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAIT = 20.0  # seconds: a generous bound for anything to show up, however busy the machine
 SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
-# The window's title, as the build names the program (the tests get it from there).
-SHOWN_NAME = os.environ.get("QUIZ_SHOWN_NAME", "Tuike Quiz")
+# The window's title, as its user sees it.
+SHOWN_NAME = "Tuike Quiz"
 
 
 class Failure(Exception):
