@@ -178,6 +178,9 @@ def package_problems(install_deps, control):
     build, tests = shell_array(install_deps, "build_packages"), shell_array(install_deps, "test_packages")
     depends = build_depends(control)
     problems = []
+    # The package's own build, by hand (docs/debian.md): install-deps --package.
+    if "debhelper-compat" in control and "debhelper" not in shell_array(install_deps, "package_packages"):
+        problems.append("debian/control builds with debhelper, scripts/install-deps --package lacks it")
     for name in sorted(build - BUILD_ESSENTIAL - set(depends)):
         problems.append(f"scripts/install-deps builds with {name}, debian/control's Build-Depends lacks it")
     for name, needed_by in sorted(depends.items()):
