@@ -6,6 +6,7 @@ destroyed, the X server gone, and no descriptors to spare; on Wayland too;
 and the messages when there is no screen to open a window on.
 
 usage: window_test.py QUIZ SEND_CLOSE_REQUEST CASE    (CASE: one of CASES below, or "all")
+       window_test.py --list                          (the cases' names, for CMake)
 Skipped (status 77) where Xvfb or its tools are missing.
 """
 import os
@@ -294,6 +295,9 @@ CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of
 
 
 def main():
+    if sys.argv[1] == "--list":
+        print(";".join(case.__name__ for case in CASES))
+        return
     quiz, send_close_request, name = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     skip_without(*Window.TOOLS)
     cases = [case for case in CASES if name in ("all", case.__name__)]
