@@ -52,9 +52,10 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-std::string in_quotes(std::string_view text) { return joined({"'", text, "'"}); }
+// What the user typed, in quotes that show every byte of it.
+std::string in_quotes(std::string_view text) { return shell_quoted(text); }
 
-std::string option_named(std::string_view name) { return joined({"'--", name, "'"}); }
+std::string option_named(std::string_view name) { return shell_quoted(joined({"--", name})); }
 
 // The option a long name stands for: itself, or the only option it begins.
 std::variant<const KnownOption*, UsageError> long_option_named(std::string_view name) {

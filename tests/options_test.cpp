@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "main/language.h"
 #include "main/options.h"
 
 using app::DisplayChoice;
@@ -72,6 +73,10 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
       {{"-"}, "unexpected argument '-'"},
       {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--display=headless", "extra"}, "unexpected argument 'extra'"},
+      // What the user typed, in quotes that show it byte for byte.
+      {{"--display=\x1b[2J"}, "invalid display ''$'\\033''[2J' for '--display': terminal, window or headless"},
+      {{"--bogus\a"}, "unrecognized option '--bogus'$'\\a'"},
+      {{"it's"}, "unexpected argument \"it's\""},
   };
   for (const auto& [arguments, message] : cases) {
     const auto parsed = app::parse_options(arguments);
@@ -83,6 +88,29 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
     ASSERT_TRUE(std::holds_alternative<app::UsageError>(parsed)) << shown;
     EXPECT_EQ(std::get<app::UsageError>(parsed).message, message) << shown;
   }
+}
+
+// As GNU programs quote file names: what a shell reads back as the name, with
+// no byte a terminal takes as a command.
+TEST(Messages, NamesAreQuotedAsAShellReadsThem) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"d.txt", "'d.txt'"},
+      {"", "''"},
+      {"a b*", "'a b*'"},
+      {"a\\b", "'a\\b'"},
+      {"it's", "\"it's\""},
+      {"it's $HOME", "'it'\\''s $HOME'"},
+      {"/nonexistent/\x1b]0;PWNED\a\x1b[2J", "'/nonexistent/'$'\\033'']0;PWNED'$'\\a\\033''[2J'"},
+      {"\x1b'", "''$'\\033'\\'''"},
+      {"x\n", "'x'$'\\n'"},
+      {"\t\x7f", "''$'\\t\\177'"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(app::shell_quoted(name), expected) << name;
+}
+
+TEST(Messages, ATextShowsNoCommandToTheTerminal) {
+  EXPECT_EQ(app::shown("quiz: \x1b]0;PWNED\a\x1b[2J\r\n"), "quiz: \\033]0;PWNED\\a\\033[2J\\r\n");
+  EXPECT_EQ(app::shown("Usage: quiz\n\nwords\n"), "Usage: quiz\n\nwords\n");
 }
 
 TEST(Options, TheTwoOutputFilesMayNotBeOne) {
