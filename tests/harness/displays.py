@@ -6,6 +6,7 @@ server (the terminal), a virtual X screen (Xvfb), a Wayland compositor in it
 it waits, with a deadline, until the program shows what it is to show: the
 pane's text, the window's pixels, a process's state.
 """
+import ctypes
 import os
 import re
 import shlex
@@ -42,6 +43,13 @@ def wait_until(what, condition, timeout=WAIT):
         if time.monotonic() > end:
             raise Failure("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def clean_up_when_ended():
+    """A test ended from outside (SIGTERM, SIGINT: ctest's timeout, Ctrl+C)
+    still runs its clean-up: what it started ends, its folders go."""
+    for signal_number in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(signal_number, lambda number, _: sys.exit(128 + number))
 
 
 def skip_without(*tools):
@@ -263,6 +271,17 @@ def apply_sgr(state, parameters):
 
 # ---- the desktop: Xvfb, weston --------------------------------------------------
 
+PR_SET_PDEATHSIG = 1
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def dies_with_the_test():
+    """In a server's child: killed when the test's process ends, however it
+    ends (a failure its clean-up did not foresee, ctest's SIGKILL), so that no
+    server outlives its test."""
+    LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Xvfb:
     """A virtual X screen of its own. -noreset: the server would otherwise
     reset whenever its last client leaves. 24 bits: at 16 the colours would
@@ -275,7 +294,8 @@ class Xvfb:
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
                                              "-screen", "0", size + "x24"], pass_fds=[write_end], stderr=log,
-                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            preexec_fn=dies_with_the_test)
         os.close(write_end)
         with os.fdopen(read_end) as f:
             number = f.readline().strip()  # empty once Xvfb has ended without one
@@ -319,7 +339,8 @@ class Weston:
             self.process = subprocess.Popen(["weston", "--backend=x11-backend.so", "--socket=" + self.SOCKET,
                                              "--use-pixman", "--width=1400", "--height=1100"],
                                             env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
-                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            preexec_fn=dies_with_the_test)
         try:
             wait_until("weston to start", lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)))
         except Failure:

@@ -13,14 +13,13 @@ import os
 import re
 import resource
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, headless_picture,  # noqa: E402
-                      screen_shows_colour, skip_without, wait_until)
+from displays import (WAIT, Failure, Weston, Window, Xvfb, check, clean_up_when_ended,  # noqa: E402
+                      headless_picture, screen_shows_colour, skip_without, wait_until)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -163,7 +162,8 @@ def question_played(case):
     check(same_file(shot, question), "Esc: the screenshot is not the last screen")
     yellow = "#FFFF55"
     check(yellow not in unique_colours(shot, "640x16+0+0") and yellow in unique_colours(shot, "8x16+72+112")
-          and yellow not in unique_colours(shot, "8x16+72+96"), "the screen is not question 2 with answer 3 highlighted")
+          and yellow not in unique_colours(shot, "8x16+72+96"),
+          "the screen is not question 2 with answer 3 highlighted")
     check("#FF5555" in unique_colours(shot, "640x16+0+0"), "no header on row 1")
 
 
@@ -321,5 +321,5 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # cleaned up when ctest ends it
+    clean_up_when_ended()
     main()
