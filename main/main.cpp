@@ -12,6 +12,7 @@
 #include "main/options.h"
 #include "platform/posix/output_file.h"
 #include "backends/headless/headless.h"
+#include "backends/lines/lines_backend.h"
 #include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
@@ -78,7 +79,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
       if (platform::terminal::has_controlling_terminal()) {
-        return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+        return platform::terminal::make_terminal_backend(error);
       }
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
         return platform::window::make_window_backend(error);
@@ -87,7 +88,9 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::terminal:
-      return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+      return platform::terminal::make_terminal_backend(error);
+    case app::DisplayChoice::lines:
+      return platform::lines::make_lines_backend(error);
     case app::DisplayChoice::window:
       return platform::window::make_window_backend(error);
   }

@@ -30,6 +30,7 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
       {{}, play, automatic, {}, {}},
       {{"--display=headless"}, play, DisplayChoice::headless, {}, {}},
       {{"--display", "terminal"}, play, DisplayChoice::terminal, {}, {}},
+      {{"--display=lines"}, play, DisplayChoice::lines, {}, {}},
       {{"--disp", "window"}, play, DisplayChoice::window, {}, {}},  // an abbreviation
       {{"--display=window", "--display=headless"}, play, DisplayChoice::headless, {}, {}},  // the last wins
       {{"--screen-dump", "d.txt", "--screenshot=s.png"}, play, automatic, "d.txt", "s.png"},
@@ -58,8 +59,8 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
 
 TEST(Options, MistakesAreOneLineUsageErrors) {
   const std::pair<Arguments, std::string> cases[] = {
-      {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, window or headless"},
-      {{"--display="}, "invalid display '' for '--display': terminal, window or headless"},
+      {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, lines, window or headless"},
+      {{"--display="}, "invalid display '' for '--display': terminal, lines, window or headless"},
       {{"--display"}, "option '--display' requires an argument"},
       {{"--screenshot"}, "option '--screenshot' requires an argument"},
       {{"--screen-dump="}, "option '--screen-dump' needs a file name"},
@@ -74,7 +75,7 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
       {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--display=headless", "extra"}, "unexpected argument 'extra'"},
       // What the user typed, in quotes that show it byte for byte.
-      {{"--display=\x1b[2J"}, "invalid display ''$'\\033''[2J' for '--display': terminal, window or headless"},
+      {{"--display=\x1b[2J"}, "invalid display ''$'\\033''[2J' for '--display': terminal, lines, window or headless"},
       {{"--bogus\a"}, "unrecognized option '--bogus'$'\\a'"},
       {{"it's"}, "unexpected argument \"it's\""},
   };

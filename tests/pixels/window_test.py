@@ -38,8 +38,9 @@ def printed_by_the_program(out, err):
 
 def without_leak_checks(env):
     """In a sanitizer build: the desktop's libraries (the message bus, the GL
-    drivers) keep allocations to the end, which leak checking would report as
-    the program's. Its own code is leak-checked by the other tests."""
+    drivers) keep allocations to the end, also after a window that could not
+    be opened, which leak checking would report as the program's. Its own
+    code is leak-checked elsewhere."""
     return dict(env, ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
 
 

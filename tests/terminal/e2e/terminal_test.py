@@ -69,6 +69,85 @@ def whole_run(pane_factory):
     pane.expect_terminal_restored()
 
 
+def cursor(pane_factory):
+    """The hidden cursor, which screen readers follow: after each key on the
+    highlighted answer's number (row 5 + answer, column 10), and on the intro
+    and the result after the screen's last character."""
+    pane = pane_factory("cursor")
+
+    def expect_cursor(what, row, column, shown=None):
+        def there():
+            return (shown is None or shown()) and pane.format("cursor_y") == str(row - 1) \
+                and pane.format("cursor_x") == str(column - 1)
+        try:
+            wait_until("the cursor at row %d, column %d %s" % (row, column, what), there)
+        except Failure as failure:
+            raise Failure("%s: it is at row %d, column %d" % (failure, int(pane.format("cursor_y")) + 1,
+                                                               int(pane.format("cursor_x")) + 1))
+
+    pane.wait_for_text("Hahaa")
+    expect_cursor("on the intro", 9, 50)
+    # Each key, and the answer it leaves highlighted.
+    steps = [("Space", 1)] + [("Down", n) for n in (2, 3, 4, 5)] + [("Up", n) for n in (4, 3, 2, 1, 5)] \
+        + [("Down", 1)] + [(str(n), n) for n in (5, 4, 3, 2, 1)]
+    for number, (key, answer) in enumerate(steps, start=1):
+        pane.keys(key)
+        expect_cursor("after key %d (%s)" % (number, key), 5 + answer, 10,
+                      lambda: colours_of(pane, 5 + answer, "%d. " % answer) == {YELLOW})
+    pane.keys(*["Enter"] * 10)
+    pane.wait_for_text("jos taas B:tä")
+    expect_cursor("on the result", 6, 54)
+    check(pane.format("cursor_flag") == "0", "the cursor is shown")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+
+
+def line_display(pane_factory):
+    """The screen as plain lines, on a terminal that cannot place a cursor:
+    what the program writes to it is text and line ends alone, each screen
+    once, and each highlight on a line of its own, marked in words."""
+    recorded = os.path.join(scratch_folder(), "typescript")
+    pane = pane_factory("lines", env={"TERM": "dumb"}, args=["--display=lines"], recorded_in=recorded)
+
+    def written():
+        with open(recorded, "rb") as f:
+            return f.read()
+
+    pane.wait_for_text("Hahaa")
+    # One key at a time, as typed: keys that come together are taken before
+    # the screen is shown again, and only where they lead is said.
+    for key, said in (("Space", "1. Juoksen"), ("Down", "2. Ajan"), ("Down", "3. Soitan"), ("4", "4. Soitan"),
+                      ("Up", "3. Soitan")):
+        line = ("Highlighted: " + said).encode()
+        count = written().count(line)
+        pane.keys(key)
+        wait_until("%s said after %s" % (said, key), lambda: written().count(line) > count)
+    pane.keys("Enter")
+    for number in range(2, 11):
+        pane.wait_for_text("Kysymys %d  / 10" % number)
+        pane.keys("Enter")
+    pane.wait_for_text("jos taas B:tä")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    output = written()
+    check(b"\x1b" not in output, "an Esc byte among the lines: %r" % output[output.find(b"\x1b") - 40:][:80])
+    check(not any(byte < 32 and byte not in b"\r\n" for byte in output), "a control byte among the lines")
+    lines = output.decode().replace("\r\n", "\n").split("\n")
+    for number in range(1, 11):
+        check(lines.count("Kysymys %d  / 10" % number) == 1, "question %d not written once" % number)
+    check(lines.count("No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen") == 1,
+          "the intro not written once")
+    check(lines.count("Sait nimittäin yhteensä 3 pistettä. Maksimi oli 10 pistettä.") == 1, "no score")
+    first = lines.index("5. Alan pelata pasianssia ja annan ajan kulua")
+    said = lines[first + 1:first + 6]
+    check(said == ["Highlighted: 1. Juoksen poliisiasemalle ja huudan apua",
+                   "Highlighted: 2. Ajan kotiin ja katson televisiosta Kauniit ja Rohkeat",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen",
+                   "Highlighted: 4. Soitan Toivo Kivikalliolle ja otan nokoset",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen"], "the highlights said: %r" % said)
+
+
 def colours(pane_factory):
     cases = [
         ({}, GREEN, RED, YELLOW),
@@ -351,7 +430,7 @@ def shell_screen_kept(_):
         shell.kill_server()
 
 
-CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+CASES = [intro, whole_run, cursor, line_display, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
          report_after_the_terminal_is_back, no_controlling_terminal, shell_screen_kept]
 
