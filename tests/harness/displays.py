@@ -20,6 +20,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAIT = 20.0  # seconds: a generous bound for anything to show up, however busy the machine
 SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
+# ImageMagick, which reads the window's pixels, on one thread: on a loaded
+# machine its threads would wait on each other for seconds on every picture.
+os.environ["MAGICK_THREAD_LIMIT"] = "1"
 # The window's title, as its user sees it.
 SHOWN_NAME = "Tuike Quiz"
 
@@ -370,11 +373,12 @@ class Weston:
 class Window:
     """The program's window on an X screen: found by its title, typed into
     with xdotool, and looked at with ImageMagick."""
-    TOOLS = ("Xvfb", "xdotool", "xprop", "import", "compare", "convert", "identify")
+    TOOLS = ("Xvfb", "xdotool", "xprop", "compare", "convert", "identify")
 
     def __init__(self, xvfb, folder, focus=True):
         self.xvfb = xvfb
         self.folder = folder
+        self.sizes = {}  # of the expected pictures
         found = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(SHOWN_NAME),
                          capture_output=True, text=True).stdout.split()
         check(found, "no window appeared")
@@ -399,16 +403,23 @@ class Window:
 
     def shows(self, expected):
         """The middle of the window (the whole window unless it has gone full
-        screen) is exactly the picture EXPECTED."""
-        now = os.path.join(self.folder, "now.png")
+        screen) is exactly the picture EXPECTED: read from the X server, cut
+        to its size, compared. A read that fails or outlasts its deadline is
+        a look that saw nothing yet: the wait's own deadline decides."""
         middle = os.path.join(self.folder, "middle.png")
-        if self.xvfb.run("import", "-window", self.id, now, stderr=subprocess.DEVNULL).returncode != 0:
-            return False  # the window is not there (yet, or any more)
-        size = subprocess.run(["identify", "-format", "%wx%h", expected], capture_output=True, text=True,
-                              check=True).stdout
-        subprocess.run(["convert", now, "-gravity", "center", "-crop", size + "+0+0", "+repage", middle], check=True)
-        compared = subprocess.run(["compare", "-metric", "AE", middle, expected, "null:"], capture_output=True,
-                                  text=True)
+        if expected not in self.sizes:
+            self.sizes[expected] = subprocess.run(["identify", "-format", "%wx%h", expected], capture_output=True,
+                                                  text=True, check=True).stdout
+        try:
+            grabbed = subprocess.run(["convert", "x:" + self.id, "-gravity", "center", "-crop",
+                                      self.sizes[expected] + "+0+0", "+repage", middle],
+                                     env=self.xvfb.env(), stderr=subprocess.DEVNULL, timeout=WAIT)
+            if grabbed.returncode != 0:
+                return False  # the window is not there (yet, or any more)
+            compared = subprocess.run(["compare", "-metric", "AE", middle, expected, "null:"], capture_output=True,
+                                      text=True, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            return False
         return compared.stderr.strip() == "0"
 
     def wait_for_picture(self, expected, what):
@@ -417,13 +428,14 @@ class Window:
         wait_until("the window to show " + what, lambda: self.shows(expected), timeout=WAIT + 10)
 
 
-def screen_shows_colour(xvfb, folder, colour):
-    """Somewhere on the X screen (weston's output, say) is COLOUR (#RRGGBB)."""
-    picture = os.path.join(folder, "screen.png")
-    if xvfb.run("import", "-window", "root", picture, stderr=subprocess.DEVNULL).returncode != 0:
+def screen_shows_colour(xvfb, colour):
+    """Somewhere on the X screen (weston's output, say) is COLOUR (#RRGGBB).
+    A look that outlasts its deadline saw nothing yet."""
+    try:
+        histogram = subprocess.run(["convert", "x:root", "-depth", "8", "-format", "%c", "histogram:info:-"],
+                                   env=xvfb.env(), capture_output=True, text=True, timeout=WAIT).stdout
+    except subprocess.TimeoutExpired:
         return False
-    histogram = subprocess.run(["convert", picture, "-format", "%c", "histogram:info:-"], capture_output=True,
-                               text=True).stdout
     return colour.lower() in histogram.lower()
 
 

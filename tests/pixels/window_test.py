@@ -265,7 +265,7 @@ def wayland(case):
     green, red = "#55FF55", "#FF5555"  # the intro's, a question's
 
     def wait_for_colour(colour, what):
-        wait_until("Wayland, %s" % what, lambda: screen_shows_colour(xvfb, case.folder, colour))
+        wait_until("Wayland, %s" % what, lambda: screen_shows_colour(xvfb, colour))
 
     shot = case.path("wayland.png")
     run = Run(case, weston.env(LIBDECOR_PLUGIN_DIR=no_plugins), shot)
