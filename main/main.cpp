@@ -73,8 +73,9 @@ bool write_screenshot(platform::posix::OutputFile& file, platform::pixels::PngEn
   return false;
 }
 
-std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
-  switch (choice) {
+std::unique_ptr<platform::Backend> make_backend(const app::Options& options, std::string& error) {
+  const platform::window::WindowStart window{options.full_screen};
+  switch (options.display) {
     case app::DisplayChoice::automatic:
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
@@ -82,7 +83,13 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
         return platform::terminal::make_terminal_backend(error);
       }
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
-        return platform::window::make_window_backend(error);
+        return platform::window::make_window_backend(window, error);
+      }
+      // A terminal is there, and nothing is drawn on it: the user hears why.
+      if (platform::terminal::given_a_terminal_not_its_own()) {
+        std::fprintf(stderr, _("%s: playing headless: this terminal is not the program's controlling terminal "
+                               "(setsid, su -c); choose a display with --display\n"),
+                     program.c_str());
       }
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
@@ -92,7 +99,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
     case app::DisplayChoice::lines:
       return platform::lines::make_lines_backend(error);
     case app::DisplayChoice::window:
-      return platform::window::make_window_backend(error);
+      return platform::window::make_window_backend(window, error);
   }
   return nullptr;
 }
@@ -133,7 +140,7 @@ int main(int argc, char** argv) {
   const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
   if (shot && !encode_png) return cannot_write(*options.screenshot, error);
 
-  auto backend = make_backend(options.display, error);
+  auto backend = make_backend(options, error);
   if (!backend) {
     say_failure(error);
     return platform::kExitUsage;
@@ -147,6 +154,9 @@ int main(int argc, char** argv) {
   picture.attach(nullptr);
   backend.reset();
 
+  // `kill %1` of a job in the background: what is said from here on must
+  // not stop it again.
+  if (ending.cause == platform::EndCause::signal) platform::posix::signals::write_even_in_background();
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
     say_failure(message);

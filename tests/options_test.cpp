@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "main/language.h"
 #include "main/options.h"
@@ -21,6 +22,7 @@ struct Accepted {
   DisplayChoice display;
   std::optional<std::string> screen_dump;
   std::optional<std::string> screenshot;
+  bool full_screen = false;
 };
 
 TEST(Options, ReadAsGetoptLongReadsThem) {
@@ -44,6 +46,8 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
       {{"--version", "--help"}, Request::version, automatic, {}, {}},  // the first wins, the rest unread
       {{"-Vh"}, Request::version, automatic, {}, {}},
       {{"--help", "--no-such-option"}, Request::help, automatic, {}, {}},
+      {{"--fullscreen"}, play, automatic, {}, {}, true},
+      {{"--full", "--display=window"}, play, DisplayChoice::window, {}, {}, true},
   };
   for (const auto& c : cases) {
     const auto parsed = app::parse_options(c.arguments);
@@ -54,6 +58,7 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
     EXPECT_EQ(options.display, c.display) << shown;
     EXPECT_EQ(options.screen_dump, c.screen_dump) << shown;
     EXPECT_EQ(options.screenshot, c.screenshot) << shown;
+    EXPECT_EQ(options.full_screen, c.full_screen) << shown;
   }
 }
 
@@ -61,6 +66,7 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
   const std::pair<Arguments, std::string> cases[] = {
       {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, lines, window or headless"},
       {{"--display="}, "invalid display '' for '--display': terminal, lines, window or headless"},
+      {{"--display=term"}, "invalid display 'term' for '--display': terminal, lines, window or headless"},
       {{"--display"}, "option '--display' requires an argument"},
       {{"--screenshot"}, "option '--screenshot' requires an argument"},
       {{"--screen-dump="}, "option '--screen-dump' needs a file name"},
@@ -68,6 +74,7 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
       {{"--screen", "x"}, "option '--screen' is ambiguous; possibilities: '--screen-dump' '--screenshot'"},
       {{"--helpme"}, "unrecognized option '--helpme'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--fullscreen=yes"}, "option '--fullscreen' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"-hx"}, ""},  // -h comes first: help, not an error
       {{"quiz.txt"}, "unexpected argument 'quiz.txt'"},
@@ -146,9 +153,27 @@ TEST(Options, HelpExplainsEveryOptionAndStatusUnderTheStartedName) {
   const std::string help = app::help_text("tuike-quiz");
   EXPECT_TRUE(help.starts_with("Usage: tuike-quiz [OPTION]...\n")) << help;
   for (const char* part : {"--display=DISPLAY", "--screen-dump=FILE", "--screenshot=FILE", "-h, --help",
-                           "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N ", "\n  255 "}) {
+                           "-V, --version", "--fullscreen", "F11 or Alt+Enter", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N ", "\n  255 "}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
+  // The statuses' words in a column of their own from column 10, filled:
+  // a line ends only where its next word would pass column 79.
+  const std::string heading = "Exit status:\n";
+  const auto from = help.find(heading) + heading.size();
+  std::istringstream statuses(help.substr(from, help.find("\n\n", from) - from));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(statuses, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 5u) << help;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(line.size() > 9 && line[8] == ' ' && line[9] != ' ') << line;
+    if (i + 1 < lines.size() && lines[i + 1].starts_with("         ")) {
+      const std::string next_word = lines[i + 1].substr(9, lines[i + 1].find(' ', 9) - 9);
+      EXPECT_GT(line.size() + 1 + next_word.size(), 79u) << line << " | " << next_word;
+    }
+  }
+
   const std::string version = app::version_text();
   EXPECT_TRUE(version.starts_with("tuike-quiz (Tuike Quiz) 1.")) << version;
   EXPECT_NE(version.find("\nLicense MIT"), std::string::npos) << version;

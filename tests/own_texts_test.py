@@ -134,10 +134,17 @@ def completion_problems(completion, help_text):
     for option in offered:
         if (option.endswith("=")) != (option.rstrip("=") in takes_value):
             problems.append(f"the completion offers {option}, --help's option takes {'a' if option.rstrip('=') in takes_value else 'no'} value")
+    # Its cases: the options whose value it completes, and those after which
+    # nothing comes (--help's "... and exit").
     arms = set(re.findall(r"^ {4}(-[^)]*)\)$", completion, re.M))
     in_arms = {o.strip() for arm in arms for o in arm.split("|")}
-    if in_arms != every:
-        problems.append(f"the completion's cases name {sorted(in_arms)}, --help {sorted(every)}")
+    ending = {o for line in options_part.splitlines() if line.rstrip().endswith("and exit") for o in options_in(line)}
+    for option in sorted(takes_value - in_arms):
+        problems.append(f"the completion completes no value after {option}")
+    for option in sorted(ending - in_arms):
+        problems.append(f"the completion completes more after {option}, after which nothing comes")
+    for option in sorted(in_arms - every):
+        problems.append(f"the completion has a case for {option}, which --help lacks")
     displays = re.search(r"--display\)\n\s*COMPREPLY=\(\$\(compgen -W '([^']*)'", completion).group(1).split()
     help_displays = re.findall(r"'(\w+)'", options_part.split("--screen-dump")[0])
     if displays != help_displays:

@@ -43,9 +43,11 @@ BLANK = ""  # written, from a screen nothing was drawn on yet
 # How a run is set up and ended. `keys` are typed (or, where standard input
 # is the keyboard's stand-in, written to it) before the end; `end` is one of
 # the ends below; `stdin` and `stdout` name what the program gets; `files`
-# is how many file descriptors it may have open, when it is to run out.
-Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files",
-                             defaults=(None, None, None, {}, None))
+# is how many file descriptors it may have open, when it is to run out;
+# `dump_to` a file given in place of the dump; `stderr` "terminal" when it
+# is left on the terminal, as a shell leaves it.
+Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files dump_to stderr",
+                             defaults=(None, None, None, {}, None, None, None))
 
 END_OF_INPUT = "end of input"
 DISPLAY_GONE = "display gone"
@@ -117,6 +119,9 @@ WAYS_OUT = [
         stdin="file", files=6),
     Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", BLANK,
         env={"NO87": NO87}),
+    # ... and its last words, on the terminal, do not stop it again.
+    Way("started in the background, then SIGTERM, a last word", "", IN_BACKGROUND_THEN_SIGTERM, "exit 2", None,
+        "cannot write '/dev/full': No space left on device", dump_to="/dev/full", stderr="terminal"),
 ]
 
 
@@ -196,9 +201,14 @@ class Run:
             with open(self.dump, encoding="utf-8") as f:
                 check(not f.read().split("\n\n")[0].strip(), "the dump is not of an empty screen")
 
-    def check_message(self):
+    def stderr_lines(self):
+        if self.way.stderr == "terminal":
+            return [line for line in self.pane.text().splitlines() if line]
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
+            return f.read().splitlines()
+
+    def check_message(self):
+        lines = self.stderr_lines()
         expected = ["quiz: " + self.way.message] if self.way.message else []
         check(lines == expected, "standard error %r, not %r" % (lines, expected))
 
@@ -411,10 +421,10 @@ class Terminal:
         self.quiz = quiz
 
     def start(self, run):
-        program, args = self.quiz, [*self.options, "--screen-dump", run.dump]
+        program, args = self.quiz, [*self.options, "--screen-dump", run.way.dump_to or run.dump]
         if run.way.files:
             program, args = shutil.which("prlimit"), ["--nofile=%d" % run.way.files, "--", self.quiz, *self.options]
-        options = ["--stderr", run.stderr_path]
+        options = ["--stderr", run.stderr_path] if run.way.stderr != "terminal" else []
         stdin = None
         if run.way.stdin == "non-blocking pipe":
             options += ["--stdin-nonblocking", run.stdin_path]
@@ -596,7 +606,7 @@ def play(display, way):
             os.kill(run.pid, way.end)
         status = display.status(run)
         check(status == way.status, "ended with %s, not %s; standard error: %r"
-              % (status, way.status, open(run.stderr_path, errors="replace").read()))
+              % (status, way.status, run.stderr_lines()))
         display.check_display_given_back(run)
         run.check_files()
         run.check_message()

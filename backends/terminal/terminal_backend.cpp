@@ -148,6 +148,10 @@ bool has_controlling_terminal() {
   return true;
 }
 
+bool given_a_terminal_not_its_own() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !has_controlling_terminal();
+}
+
 std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
   const auto canvas = [](const TerminalProfile& profile) {
     return std::make_unique<Presenter>(profile.traits, TerminalSize{});

@@ -18,6 +18,11 @@ namespace platform::terminal {
 // then says why it cannot be used, rather than another display being chosen.
 bool has_controlling_terminal();
 
+// Whether standard input and output are a terminal that is not the process's
+// controlling one (started by setsid, or by su -c, in a session of its own):
+// the terminal display cannot take it over.
+bool given_a_terminal_not_its_own();
+
 // Null, with a one-line reason in `error`, when there is no controlling
 // terminal or it cannot be taken over.
 std::unique_ptr<Backend> make_terminal_backend(std::string& error);

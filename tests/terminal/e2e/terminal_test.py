@@ -6,6 +6,7 @@ send-keys and signals, and read back with capture-pane.
 usage: terminal_test.py QUIZ CASE     (CASE: one of the functions below; "all" runs every one)
 """
 import os
+import pty
 import shlex
 import shutil
 import signal
@@ -209,13 +210,17 @@ def quit_keys(pane_factory):
 
 
 def control_keys_are_keys(pane_factory):
-    pane = pane_factory("ctrl")
+    # Whatever the terminal's own modes: here the eighth bit stripped, which
+    # would turn "ó" (C3 B3) into "C3".
+    pane = pane_factory("ctrl", wrapper_options=["--stty", "istrip"])
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
     # Keys, not signals or flow control: the question screen ignores them.
     pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    pane.keys("ó", "Down")
+    wait_until("the highlight to move on, not to answer 3 and on", lambda: colours_of(pane, 8, "3.") == {YELLOW})
     check(pane.read("status") is None, "a control key ended the program")
     pane.keys("Enter")
     answer_screen(pane, 2)
@@ -317,7 +322,13 @@ def termination_signals(pane_factory):
 
 
 def stop_and_continue(pane_factory):
-    pane = pane_factory("stop")
+    # The pane's wrapper keeps the terminal as a shell does: it takes it
+    # back when the program stops, and `fg` gives it back.
+    pane = pane_factory("stop", wrapper_options=["--job-control"])
+
+    def fg():
+        os.kill(int(pane.read("wrapper")), signal.SIGUSR1)
+
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
@@ -326,22 +337,29 @@ def stop_and_continue(pane_factory):
     check(stopped == pane.before, "terminal modes not given back on a stop")
     check(pane.format("alternate_on") == "0", "the canvas stays while stopped")
     check(pane.format("cursor_flag") == "1", "the cursor stays hidden while stopped")
-    os.kill(pane.pid, signal.SIGCONT)
+    # Made smaller meanwhile, which only the shell was told of: the screen
+    # is drawn for the size the terminal has now.
+    pane.tmux("resize-window", "-t", "0", "-x", "40", "-y", "12")
+    wait_until("the smaller terminal", lambda: pane.format("window_width") == "40")
+    fg()
     wait_until("the canvas again", lambda: pane.format("alternate_on") == "1")
+    pane.wait_for_text("Tulet risteykseen vasemmalta päin. A")
+    pane.tmux("resize-window", "-t", "0", "-x", "80", "-y", "30")
     answer_screen(pane, 1)
     pane.keys("Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
 
     # Stopped without notice: meanwhile others write to the terminal and set
-    # its modes back to cooked ones. A continue takes it over again.
+    # its modes back to cooked ones. `fg` takes it over again.
+    os.remove(os.path.join(pane.dir, "stty_stopped"))
     os.kill(pane.pid, signal.SIGSTOP)
-    wait_until("the program to stop", lambda: open("/proc/%d/stat" % pane.pid).read().split()[2] == "T")
+    wait_until("the shell to have the terminal back", lambda: pane.read("stty_stopped"))
     tty = pane.format("pane_tty")
     with open(tty, "w") as terminal:
         terminal.write("\x1b[H\x1b[2Jroskaa")
     subprocess.run(["stty", "sane"], stdin=open(tty), check=True)
     wait_until("the scribble", lambda: pane.shows("roskaa"))
-    os.kill(pane.pid, signal.SIGCONT)
+    fg()
     answer_screen(pane, 1)
     check(not pane.shows("roskaa"), "not drawn again in full after a continue")
     pane.keys("C-c", "Up")  # a key again, not a signal
@@ -386,6 +404,20 @@ def no_controlling_terminal(_):
     result = subprocess.run([QUIZ], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
                             timeout=WAIT)
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
+    # Standard input and output a terminal of another session (setsid, su -c):
+    # headless, and one line says why; Ctrl+D there ends the input.
+    master, slave = pty.openpty()
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    try:
+        os.write(master, b"\x04")
+        result = subprocess.run([QUIZ], stdin=slave, stdout=slave, capture_output=False, stderr=subprocess.PIPE,
+                                text=True, start_new_session=True, env=env, timeout=WAIT)
+    finally:
+        os.close(slave)
+        os.close(master)
+    lines = result.stderr.strip().split("\n")
+    check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith("quiz: playing headless: ")
+          and "--display" in lines[0], "on a terminal not its own: status %d, said %r" % (result.returncode, lines))
 
 
 def shell_screen_kept(_):
