@@ -12,9 +12,16 @@ const kPictureWidth = 640, kPictureHeight = 480;
 const kWholeScaleShare = 0.85;
 // The page's lines (heading, keys, buttons) go beside the picture in a
 // column this wide, or below it at the page's width: whichever leaves the
-// picture more room.
+// picture more room. Folded, only the button that unfolds them, the line
+// that says how the program is and the touch buttons are left: a narrower
+// column may do.
 const kSideMinimum = 220, kSideMaximum = 400;
 const kSideWidths = [260, 320, 400];
+const kFoldedSideMinimum = 60;
+const kFoldedSideWidths = [100, 160, 220];
+// The lines fold where the picture beside them would fill less than this
+// share of what it would alone: they give way before the picture shrinks.
+const kFoldBelow = 0.85;
 // Room around the picture for the focus ring, which must not hide its edge.
 const kRing = 3;
 
@@ -55,13 +62,16 @@ function onDevicePixel(value, ratio) {
 
 // Where the picture and the lines go in a viewport of width x height CSS
 // pixels: the picture's size in device pixels, its place in CSS pixels, and
-// the box left for the lines (as the body's padding).
-function layOut(body, canvas, width, height, ratio) {
+// the box left for the lines (as the body's padding). The lines are measured
+// as the body's classes show them (folded or not).
+function layOut(body, canvas, width, height, ratio, folded) {
   // Beside: the column the picture leaves, or a wider one where the lines
   // need it; below: what the lines need at the page's width.
-  const natural = Math.min(Math.max(width - height * 4 / 3, kSideMinimum), kSideMaximum);
+  const minimum = folded ? kFoldedSideMinimum : kSideMinimum;
+  const natural = Math.min(Math.max(width - height * 4 / 3, minimum), kSideMaximum);
+  const wider = (folded ? [...kFoldedSideWidths, ...kSideWidths] : kSideWidths).filter(w => w > natural);
   let best = null;
-  for (const side of new Set([natural, ...kSideWidths.filter(w => w > natural)])) {
+  for (const side of new Set([natural, ...wider])) {
     if (side >= width || linesHeight(body, canvas, side) > height) continue;
     const scale = scaleFor(width - side, height, ratio);
     if (!best || scale > best.scale) best = { side, scale };
@@ -82,6 +92,18 @@ function layOut(body, canvas, width, height, ratio) {
   const left = snap((width - css.width) / 2), top = snap((height - css.height - underneath) / 2);
   const bottom = Math.max(0, height - top - css.height - underneath);
   return { scale, device, css, left, top, padding: `${top + css.height}px 0 ${bottom}px 0` };
+}
+
+// The lines as they are, or folded where that leaves the picture enough
+// more room: the place, and whether the lines fold.
+function placeFor(body, canvas, width, height, ratio) {
+  body.classList.remove("folded");
+  const open = layOut(body, canvas, width, height, ratio, false);
+  if (open.scale >= kFoldBelow * scaleFor(width, height, ratio)) return { ...open, folded: false };
+  body.classList.add("folded");
+  const folded = layOut(body, canvas, width, height, ratio, true);
+  body.classList.toggle("folded", folded.scale > open.scale);
+  return folded.scale > open.scale ? { ...folded, folded: true } : { ...open, folded: false };
 }
 
 // ---- How the picture is drawn at that size -------------------------------
@@ -207,12 +229,26 @@ function makePage(document) {
     fullScreen.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
   });
 
+  // Folded lines unfold in the picture's place, and fold again.
+  const more = document.getElementById("more");
+  let unfolded = false;
+  more.addEventListener("click", e => {
+    e.stopPropagation();
+    unfolded = !unfolded;
+    fit();
+    if (!unfolded) canvas.focus({ preventScroll: true });
+  });
+
   let scale = 1;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const root = document.documentElement;
-    const place = layOut(document.body, canvas, root.clientWidth, root.clientHeight, ratio);
-    document.body.style.padding = place.padding;
+    const root = document.documentElement, body = document.body;
+    body.classList.remove("unfolded");
+    const place = placeFor(body, canvas, root.clientWidth, root.clientHeight, ratio);
+    unfolded &&= place.folded;
+    body.classList.toggle("unfolded", unfolded);
+    more.setAttribute("aria-expanded", String(unfolded));
+    body.style.padding = unfolded ? "" : place.padding;
     Object.assign(canvas.style, { left: `${place.left}px`, top: `${place.top}px`,
                                   width: `${place.css.width}px`, height: `${place.css.height}px` });
     if (canvas.width !== place.device.width || canvas.height !== place.device.height || scale !== place.scale) {
@@ -221,6 +257,7 @@ function makePage(document) {
       scale = place.scale;
       draw(picture, scale);
     }
+    body.classList.add("laid-out");
   }
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
@@ -240,11 +277,15 @@ function makePage(document) {
       draw(picture, scale);
     },
     showText(text) { reader.show(text); },
-    programStarted() { ended.hidden = true; },
+    programStarted() {
+      ended.hidden = true;
+      fit();
+    },
     programEnded(how) {
       events.length = 0;  // only a key or click from now on starts it again
       ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
       ended.hidden = false;
+      fit();  // a longer line, which a narrow column may need more rows for
       reader.ended(ended.textContent);
     },
   };
@@ -337,13 +378,18 @@ function makeReader(document) {
 }
 
 // ---- Starting the program ----------------------------------------------------
-// Loads the program onto the page. Where it cannot start, the page says why
-// and what to do, in place of the keys and buttons it would have taken.
+// Loads the program onto the page: its WebAssembly, asked for early by the
+// page's head, compiled while it downloads (startCompiling), its progress on
+// the loading line.
+// Where it cannot start, the page says why and what to do, in place of the
+// keys and buttons it would have taken.
 function startQuiz(document) {
-  const location = document.defaultView.location, navigator = document.defaultView.navigator;
+  const window = document.defaultView, { location, navigator } = window;
   function fail(reason) {
-    for (const id of ["screen", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
+    for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
     document.body.style.padding = "";  // no room kept for the picture
+    document.body.classList.remove("folded", "unfolded");
+    document.body.classList.add("laid-out");
     const line = document.getElementById("failure");
     line.textContent = reason;
     line.hidden = false;
@@ -357,8 +403,73 @@ function startQuiz(document) {
     return fail("The quiz cannot start from a file opened in the browser: the browser loads its program only from " +
                 "a web server. Serve this folder with one (python3 -m http.server, for one) and open its address.");
   }
-  if (typeof createQuiz !== "function") return fail(notDownloaded);
-  createQuiz({ page: makePage(document) }).catch(() => fail(notDownloaded));
+  if (!mayCompile()) {
+    return fail("This site's Content-Security-Policy forbids WebAssembly, which the quiz runs on: " +
+                "the site must allow it ('wasm-unsafe-eval' in script-src).");
+  }
+  if (typeof createQuiz !== "function" || !compiling) return fail(notDownloaded);
+  const instantiateWasm = (imports, receive) => {
+    compiling.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+      .catch(() => fail(notDownloaded));
+    return {};  // the exports come later, to receive
+  };
+  createQuiz({ page: makePage(document), instantiateWasm }).catch(() => fail(notDownloaded));
   // Kept for offline visits and for installing as an app; the page works without it.
   navigator.serviceWorker?.register("sw.js").catch(() => {});
 }
+
+// Whether the page may compile WebAssembly: a Content-Security-Policy without
+// 'wasm-unsafe-eval' refuses even the smallest module.
+function mayCompile() {
+  try {
+    return new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0)) instanceof WebAssembly.Module;
+  } catch {
+    return false;
+  }
+}
+
+// The program's WebAssembly as it downloads, each part counted on its way to
+// the compiler. Its whole size is known where it comes as it is (not
+// compressed on the way).
+async function download(url, progress) {
+  const response = await fetch(url, { credentials: "same-origin" });
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  const length = Number(response.headers.get("Content-Length"));
+  const total = response.headers.has("Content-Encoding") || !length ? 0 : length;
+  let loaded = 0;
+  const counted = response.body.pipeThrough(new TransformStream({
+    transform(part, stream) {
+      loaded += part.byteLength;
+      progress(loaded, total);
+      stream.enqueue(part);
+    },
+  }));
+  return new Response(counted, { headers: { "Content-Type": "application/wasm" } });
+}
+
+// The loading line counts the download in per cent, or in KB where the
+// whole is not known; the live region says it at each quarter.
+function loadingLine(document) {
+  const line = document.getElementById("ended"), spoken = document.getElementById("spoken");
+  const start = line.textContent;
+  let said = "";
+  return (loaded, total) => {
+    const share = total ? Math.min(100, Math.floor(loaded * 100 / total)) : 0;
+    line.textContent = `${start} ${total ? `${share} %` : `${Math.round(loaded / 1024)} KB`}`;
+    const step = total ? `${Math.floor(share / 25) * 25} %` : `${Math.floor(loaded / 102400) * 100} KB`;
+    if (step !== said) spoken.textContent = `${start} ${said = step}`;
+  };
+}
+
+// The program's WebAssembly, downloaded and compiled while the rest of the
+// page starts (this script runs once the page is read, before the program's
+// JavaScript); none where the page cannot start it.
+function startCompiling(document) {
+  if (typeof WebAssembly !== "object" || document.defaultView.location.protocol === "file:" || !mayCompile()) return null;
+  const module = WebAssembly.compileStreaming(download(new URL("quiz.wasm", document.baseURI), loadingLine(document)));
+  module.catch(() => {});  // said when the program would start
+  return module;
+}
+
+const compiling = startCompiling(document);
+document.addEventListener("DOMContentLoaded", () => startQuiz(document));
