@@ -1,12 +1,14 @@
 // What the browser tests share: the page's folder served on a free port, the
 // browser (Chromium, or Firefox ESR with QUIZ_BROWSER=firefox), the problems
-// the page reports, and the native program's screen dump as the oracle of
-// what the page must show.
+// the page reports, and the native program's screen dump and screenshot as the
+// oracles of what the page must show.
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { isDeepStrictEqual } from "node:util";
+import { inflateSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 export const site = process.env.QUIZ_SITE;
@@ -33,14 +35,27 @@ export async function openSession({ prepare } = {}) {
     }
     session.address = await serve(session, session.folder);
     session.browser = await launch(scratch);
-    const page = session.page = await session.browser.newPage();
-    await page.setViewport({ width: 800, height: 640 });
-    watchProblems(page, session.problems);
+    session.page = await openPage(session, { width: 800, height: 640 });
   } catch (failure) {
     await session.close();
     throw failure;
   }
   return session;
+}
+
+// A new page of the session's browser on a screen: CSS pixels, device pixels
+// per CSS pixel, and whether it has touch; its problems go to the session's.
+// With `address`, the page is opened there.
+export async function openPage(session, { width, height, ratio = 1, touch = false, address }) {
+  const page = await session.browser.newPage();
+  await page.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch && !isFirefox, isMobile: touch && !isFirefox });
+  watchProblems(page, session.problems);
+  if (address) {
+    await page.goto(address);
+    // Firefox here has no touch to emulate: a touch event tells the page.
+    if (touch && isFirefox) await page.evaluate(() => window.dispatchEvent(new Event("touchstart")));
+  }
+  return page;
 }
 
 // Keeps what a page reports as wrong: console errors and failed loads.
@@ -92,18 +107,72 @@ export function nativeText(session, keys) {
   return rows.map(row => row.replace(/\s+/g, " ").trim()).filter(Boolean);
 }
 
-// Waits until `read` gives what `expected` is (deepEqual); the program takes
-// the keys in its own time.
-export async function eventually(read, expected, what) {
-  let actual;
-  for (let tries = 0; tries < 200; ++tries) {
-    actual = await read();
-    try {
-      assert.deepEqual(actual, expected);
-      return;
-    } catch {
-      await new Promise(resolve => setTimeout(resolve, 50));
+// The native program's last screen for these keys as a picture (RGBA).
+// Headless keys are bytes: where the page gets arrows, the native run gets
+// the digit they come to.
+export function nativePicture(session, keys) {
+  const file = join(session.scratch, `native-${Buffer.from(keys).toString("hex") || "none"}.png`);
+  execFileSync(native, ["--display=headless", "--screenshot", file], { input: keys });
+  return decodePng(readFileSync(file));
+}
+
+// A PNG's pixels as RGBA (8-bit palette, grey and colour images, any depth
+// up to 8 bits, not interlaced: what the program writes).
+export function decodePng(bytes) {
+  let at = 8, header, palette, data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString("latin1", at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9], interlace: body[12] };
+    if (type === "PLTE") palette = body;
+    if (type === "IDAT") data.push(body);
+    at += 12 + length;
+  }
+  const { width, height, depth, colour } = header;
+  assert.equal(header.interlace, 0, "an interlaced PNG");
+  const channels = { 0: 1, 2: 3, 3: 1, 6: 4 }[colour];
+  const bitsPerPixel = channels * depth, stride = Math.ceil(width * bitsPerPixel / 8);
+  const step = Math.max(1, bitsPerPixel / 8);
+  const raw = inflateSync(Buffer.concat(data));
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= step ? rows[y * stride + i - step] : 0, b = y ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= step && y ? rows[(y - 1) * stride + i - step] : 0;
+      const paeth = () => { const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c); return pa <= pb && pa <= pc ? a : pb <= pc ? b : c; };
+      const predicted = [0, a, b, (a + b) >> 1, paeth()][filter] ?? assert.fail(`PNG filter ${filter}`);
+      rows[y * stride + i] = (line[i] + predicted) & 0xff;
     }
   }
-  assert.deepEqual(actual, expected, what);
+  const rgba = Buffer.alloc(width * height * 4);
+  const sample = (y, n) => depth === 8 ? rows[y * stride + n] : (rows[y * stride + ((n * depth) >> 3)] >> (8 - depth - ((n * depth) & 7))) & ((1 << depth) - 1);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const out = (y * width + x) * 4;
+      if (colour === 3) {
+        const index = sample(y, x);
+        palette.copy(rgba, out, index * 3, index * 3 + 3);
+      } else if (colour === 0) {
+        rgba.fill(sample(y, x) * (255 / ((1 << depth) - 1)), out, out + 3);
+      } else {
+        for (let k = 0; k < 3; ++k) rgba[out + k] = rows[y * stride + x * channels + k];
+      }
+      rgba[out + 3] = 255;
+    }
+  }
+  return { width, height, rgba };
+}
+
+// Waits until `read` gives what `expected` is (deepEqual), for `within`
+// milliseconds at the most; the program takes the keys in its own time.
+// Returns what was read.
+export async function eventually(read, expected, what, { within = 20_000 } = {}) {
+  const deadline = Date.now() + within;
+  for (;;) {
+    const actual = await read();
+    if (isDeepStrictEqual(actual, expected)) return actual;
+    if (Date.now() > deadline) assert.deepEqual(actual, expected, what);
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
 }

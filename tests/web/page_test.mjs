@@ -10,87 +10,13 @@
 // and on a phone there (web-desktop.png, web-phone.png).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { inflateSync } from "node:zlib";
-import { openSession, watchProblems, native, isFirefox } from "./browser_session.mjs";
-
-// ---- The native program's pictures -----------------------------------------
-
-// A PNG's pixels as RGBA (8-bit palette, grey and colour images, any depth
-// up to 8 bits, not interlaced: what the program writes).
-function decodePng(bytes) {
-  let at = 8, header, palette, data = [];
-  while (at < bytes.length) {
-    const length = bytes.readUInt32BE(at), type = bytes.toString("latin1", at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9], interlace: body[12] };
-    if (type === "PLTE") palette = body;
-    if (type === "IDAT") data.push(body);
-    at += 12 + length;
-  }
-  const { width, height, depth, colour } = header;
-  assert.equal(header.interlace, 0, "an interlaced PNG");
-  const channels = { 0: 1, 2: 3, 3: 1, 6: 4 }[colour];
-  const bitsPerPixel = channels * depth, stride = Math.ceil(width * bitsPerPixel / 8);
-  const step = Math.max(1, bitsPerPixel / 8);
-  const raw = inflateSync(Buffer.concat(data));
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= step ? rows[y * stride + i - step] : 0, b = y ? rows[(y - 1) * stride + i] : 0;
-      const c = i >= step && y ? rows[(y - 1) * stride + i - step] : 0;
-      const paeth = () => { const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c); return pa <= pb && pa <= pc ? a : pb <= pc ? b : c; };
-      const predicted = [0, a, b, (a + b) >> 1, paeth()][filter] ?? assert.fail(`PNG filter ${filter}`);
-      rows[y * stride + i] = (line[i] + predicted) & 0xff;
-    }
-  }
-  const rgba = Buffer.alloc(width * height * 4);
-  const sample = (y, n) => depth === 8 ? rows[y * stride + n] : (rows[y * stride + ((n * depth) >> 3)] >> (8 - depth - ((n * depth) & 7))) & ((1 << depth) - 1);
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      const out = (y * width + x) * 4;
-      if (colour === 3) {
-        const index = sample(y, x);
-        palette.copy(rgba, out, index * 3, index * 3 + 3);
-      } else if (colour === 0) {
-        rgba.fill(sample(y, x) * (255 / ((1 << depth) - 1)), out, out + 3);
-      } else {
-        for (let k = 0; k < 3; ++k) rgba[out + k] = rows[y * stride + x * channels + k];
-      }
-      rgba[out + 3] = 255;
-    }
-  }
-  return { width, height, rgba };
-}
-
-// The last screen of a headless run that reads these bytes as its keys.
-// Headless keys are bytes: where the page gets arrows, the native run gets the
-// digit they come to.
-function nativePicture(keys) {
-  const file = join(session.scratch, `native-${Buffer.from(keys).toString("hex") || "none"}.png`);
-  execFileSync(native, ["--display=headless", "--screenshot", file], { input: keys });
-  return decodePng(readFileSync(file));
-}
+import { openSession, openPage, nativePicture, decodePng, eventually, isFirefox } from "./browser_session.mjs";
 
 // ---- The page --------------------------------------------------------------
 
 let session, page;
 const inChromium = !isFirefox, browserName = isFirefox ? "firefox" : "chromium";
-
-// A page of the site on a screen: CSS pixels, device pixels per CSS pixel,
-// and whether it has touch. Its errors go to the session's problems.
-async function openPage({ width, height, ratio = 1, touch = false }) {
-  const opened = await session.browser.newPage();
-  await opened.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch && inChromium, isMobile: touch && inChromium });
-  watchProblems(opened, session.problems);
-  await opened.goto(session.address);
-  // Firefox here has no touch to emulate: a touch event tells the page.
-  if (touch && !inChromium) await opened.evaluate(() => window.dispatchEvent(new Event("touchstart")));
-  return opened;
-}
 
 async function canvasPixels() {
   const base64 = await page.evaluate(() => {
@@ -113,23 +39,14 @@ function firstDifference(actual, expected) {
   return "none";
 }
 
-async function retry(attempt, tries = 200) {
-  for (; tries > 0; --tries) {
-    if (await attempt()) return true;
-    await new Promise(resolve => setTimeout(resolve, 50));
-  }
-  return false;
-}
-
 // Waits until the canvas shows the native picture, pixel for pixel; the
 // program takes the keys in its own time.
 async function expectPicture(keys, what) {
-  const expected = nativePicture(keys);
+  const expected = nativePicture(session, keys);
   assert.equal(expected.width, 640);
   assert.equal(expected.height, 480);
-  let actual;
-  if (await retry(async () => (actual = await canvasPixels()).equals(expected.rgba))) return;
-  assert.fail(`the canvas is not the native picture ${what}: ${firstDifference(actual, expected.rgba)}`);
+  await eventually(async () => firstDifference(await canvasPixels(), expected.rgba), "none",
+                   `the canvas is not the native picture ${what}`);
 }
 
 async function press(...keys) {
@@ -153,7 +70,7 @@ const places = on => on.evaluate(() => [...document.querySelectorAll("main > *")
 before(async () => {
   session = await openSession();
   // A whole scale of 1 here: the test reads the picture from the canvas.
-  page = await openPage({ width: 1000, height: 520 });
+  page = await openPage(session, { width: 1000, height: 520, address: session.address });
 });
 
 after(() => session?.close());
@@ -380,7 +297,7 @@ for (const screen of screens) {
   const { name, width, height, ratio = 1, touch = false, scale } = screen;
   test(`the page on a ${name}: ${width} × ${height}, ratio ${ratio}${touch ? ", touch" : ""} (${browserName})`,
        { timeout: 60_000 }, async () => {
-    const shown = await openPage(screen);
+    const shown = await openPage(session, { ...screen, address: session.address });
     try {
       checkGeometry(await pageGeometry(shown), screen, "at the start");
       // Answer 4 to the first question, tapped where there is touch, with
@@ -404,15 +321,13 @@ for (const screen of screens) {
                       width: Math.round(canvas.width * ratio), height: Math.round(canvas.height * ratio) };
       if (scale) assert.equal(place.width, 640 * scale, `a whole scale of ${scale}`);
       if (place.width >= 640) {
-        const picture = nativePicture(keys);
-        let problem;
-        const shows = await retry(async () => {
+        const picture = nativePicture(session, keys);
+        await eventually(async () => {
           const shot = await screenshot(shown);
           assert.ok(Math.abs(shot.width - width * ratio) < 1 && Math.abs(shot.height - height * ratio) < 1,
                     `a screenshot in device pixels: ${shot.width} × ${shot.height}`);
-          return (problem = pictureProblem(shot, picture, place, scale)) === null;
-        }, 20);
-        assert.ok(shows, `the picture on the screen: ${problem}`);
+          return pictureProblem(shot, picture, place, scale);
+        }, null, "the picture on the screen");
       }
       if (screen.shot && process.env.QUIZ_WEB_SCREENSHOTS) {
         await shown.screenshot({ path: join(process.env.QUIZ_WEB_SCREENSHOTS, `web-${screen.shot}.png`) });
