@@ -159,7 +159,7 @@ function makePage(document) {
   const draw = makeDrawer(canvas);
   const ended = document.getElementById("ended");
   const buttons = document.getElementById("buttons");
-  const reader = makeReader(document);
+  const reader = makeReader(document, { choose: digit => queue(keyEvent(digit, 0)), leave: () => canvas.focus({ preventScroll: true }) });
   const fullScreen = document.getElementById("full-screen");
 
   // Events wait here until the program takes them; a program waiting for
@@ -294,13 +294,19 @@ function makePage(document) {
 // ---- The screen read aloud ---------------------------------------------------
 // What the canvas shows, as text for screen readers, in reading order and in
 // Finnish: each run of rows as a paragraph, and a run of numbered rows ("1.
-// ...") as the answers, a list box whose selected option is the row in a
-// colour of its own (the highlight). A new screen, a new highlight and the
-// end are spoken through a polite live region.
-function makeReader(document) {
+// ...") as the answers, a list box whose selected option is the highlighted
+// answer. Activating an option (a screen reader's click, a double tap)
+// chooses it as its digit does, and the list box takes the focus, its active
+// option the selected one. A new screen, a new highlight and the end are
+// spoken through a polite live region, which empties once it has spoken, so
+// that a reader going through the page meets each text once.
+const kSpokenFor = 1500;  // milliseconds
+
+function makeReader(document, { choose, leave }) {
   const region = document.getElementById("screen-text");
   const spoken = document.getElementById("spoken");
   let shown = { key: "", selected: -1 };
+  let silence = null;
 
   // The screen dump's form: 30 rows of text, an empty line, 30 rows of colours.
   function blocksOf(text) {
@@ -325,36 +331,60 @@ function makeReader(document) {
   }
 
   function say(text, lang) {
+    clearTimeout(silence);
     spoken.replaceChildren(Object.assign(document.createElement("span"), { lang, textContent: text }));
+    silence = setTimeout(() => spoken.replaceChildren(), kSpokenFor);
+  }
+
+  function listOf(rows, labelId) {
+    const list = document.createElement("div");
+    list.id = "answers";
+    list.setAttribute("role", "listbox");
+    list.tabIndex = -1;  // reached by a reader or a click, not by Tab: the picture is the stop
+    if (labelId) list.setAttribute("aria-labelledby", labelId);
+    for (const row of rows) {
+      const option = document.createElement("div");
+      option.setAttribute("role", "option");
+      option.id = `answer-${row[0]}`;
+      option.textContent = row;
+      option.addEventListener("click", e => {
+        e.stopPropagation();
+        list.focus();
+        choose(row[0]);
+      });
+      list.append(option);
+    }
+    return list;
   }
 
   function build(blocks) {
+    const hadFocus = region.contains(document.activeElement);
     region.replaceChildren();
     let labelId = null;
     blocks.forEach((block, n) => {
-      if (block.kind === "text") {
-        const paragraph = document.createElement("p");
-        paragraph.id = labelId = `screen-text-${n}`;
-        paragraph.textContent = block.rows.join(" ");
-        region.append(paragraph);
+      if (block.kind === "answers") {
+        region.append(listOf(block.rows, labelId));
         return;
       }
-      const list = document.createElement("div");
-      list.setAttribute("role", "listbox");
-      if (labelId) list.setAttribute("aria-labelledby", labelId);
-      for (const row of block.rows) {
-        const option = document.createElement("div");
-        option.setAttribute("role", "option");
-        option.textContent = row;
-        list.append(option);
-      }
-      region.append(list);
+      const paragraph = document.createElement("p");
+      paragraph.id = labelId = `screen-text-${n}`;
+      paragraph.textContent = block.rows.join(" ");
+      region.append(paragraph);
     });
+    // The focus stays with the answers from one question to the next.
+    if (!hadFocus) return;
+    const list = document.getElementById("answers");
+    if (list) list.focus();
+    else leave();
   }
 
   function select(index) {
-    const options = region.querySelectorAll("[role=option]");
+    const list = document.getElementById("answers");
+    if (!list) return "";
+    const options = list.querySelectorAll("[role=option]");
     options.forEach((option, n) => option.setAttribute("aria-selected", String(n === index)));
+    if (options[index]) list.setAttribute("aria-activedescendant", options[index].id);
+    else list.removeAttribute("aria-activedescendant");
     return options[index]?.textContent ?? "";
   }
 
