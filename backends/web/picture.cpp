@@ -2,7 +2,7 @@
 
 #include "platform/pixels/font.h"
 #include "platform/pixels/surface.h"
-#include "platform/screen_dump.h"
+#include "platform/cp437.h"
 
 namespace platform::web {
 
@@ -80,7 +80,7 @@ Rgba picture_of(const Display& display, const OutputLines& output) {
   return rgba;
 }
 
-std::string text_of(const Display& display, const OutputLines& output) {
+GraphicsCells cells_shown(const Display& display, const OutputLines& output) {
   constexpr std::uint8_t kOutputColour = 7;  // kOutputInk's register
   auto cells = display.graphics();
   const auto& lines = output.lines();
@@ -91,7 +91,20 @@ std::string text_of(const Display& display, const OutputLines& output) {
       cell = column < lines[i].size() ? Cell{static_cast<std::uint8_t>(lines[i][column]), kOutputColour} : Cell{};
     }
   }
-  return screen_dump(cells);
+  return cells;
+}
+
+std::string reading_text(const GraphicsCells& cells) {
+  const auto reading = read_screen(cells);
+  std::string text;
+  for (const auto& row : reading.text_rows) {
+    const bool highlighted = reading.highlighted && reading.highlighted->number_at.row == row.row;
+    text += std::to_string(row.row);
+    text += highlighted ? " H " : reading.answer_on_row(row.row) ? " A " : " T ";
+    for (const char byte : row.bytes) append_utf8(text, kCp437Unicode[static_cast<std::uint8_t>(byte)]);
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace platform::web

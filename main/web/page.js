@@ -137,6 +137,17 @@ function makeDrawer(screen) {
   };
 }
 
+// ---- The cell under a pointer -------------------------------------------------
+
+// The picture's 80 x 30 cells of text; rows and columns from 1.
+const kColumns = 80, kRows = 30;
+function cellAt(canvas, e) {
+  const box = canvas.getBoundingClientRect();
+  const column = Math.floor((e.clientX - box.left) / box.width * kColumns) + 1;
+  const row = Math.floor((e.clientY - box.top) / box.height * kRows) + 1;
+  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows ? { row, column } : null;
+}
+
 // ---- Touch: the buttons show where the device has it ----------------------
 
 function watchForTouch(onTouch) {
@@ -213,9 +224,12 @@ function makePage(document) {
       queue(keyEvent(button.dataset.key, 0));
     });
   }
-  document.addEventListener("click", () => {
+  // A click or tap: on the picture, with the cell under it (the program
+  // knows what each cell stands for); elsewhere it only gives the picture
+  // the focus, or starts the program again once it has ended.
+  document.addEventListener("click", e => {
     canvas.focus({ preventScroll: true });
-    queue({ key: "", character: 0, modifiers: 0 });
+    queue({ key: "", character: 0, modifiers: 0, cell: e.target === canvas ? cellAt(canvas, e) : null });
   });
 
   // The whole page full screen, and back; F11 is the browser's own.
@@ -293,8 +307,8 @@ function makePage(document) {
 
 // ---- The screen read aloud ---------------------------------------------------
 // What the canvas shows, as text for screen readers, in reading order and in
-// Finnish: each run of rows as a paragraph, and a run of numbered rows ("1.
-// ...") as the answers, a list box whose selected option is the highlighted
+// Finnish, as the program reads it: each run of rows as a paragraph, and a
+// run of answer rows as a list box whose selected option is the highlighted
 // answer. Activating an option (a screen reader's click, a double tap)
 // chooses it as its digit does, and the list box takes the focus, its active
 // option the selected one. A new screen, a new highlight and the end are
@@ -308,26 +322,23 @@ function makeReader(document, { choose, leave }) {
   let shown = { key: "", selected: -1 };
   let silence = null;
 
-  // The screen dump's form: 30 rows of text, an empty line, 30 rows of colours.
-  function blocksOf(text) {
-    const lines = text.split("\n");
-    const rows = lines.slice(0, 30), colours = lines.slice(31, 61);
+  // The program's reading of the screen: a line for each row with text,
+  // "row kind text", the kind T for text, A for an answer, H for the
+  // highlighted answer. Rows next to each other of one kind are a block.
+  function blocksOf(reading) {
     const blocks = [];
-    let block = null;
-    rows.forEach((row, n) => {
-      const words = row.replace(/\s+/g, " ").trim();
-      if (!words) { block = null; return; }
-      const kind = /^\d\. /.test(words) ? "answers" : "text";
-      if (!block || block.kind !== kind) blocks.push(block = { kind, rows: [], colours: [] });
+    let block = null, last = 0;
+    for (const line of reading.split("\n")) {
+      const [, number, kind, text] = /^(\d+) ([TAH]) (.*)$/.exec(line) ?? [];
+      if (!number) continue;
+      const row = Number(number), words = text.replace(/\s+/g, " ").trim();
+      const answers = kind !== "T";
+      if (!block || block.answers !== answers || row !== last + 1) blocks.push(block = { answers, rows: [], selected: -1 });
+      if (kind === "H") block.selected = block.rows.length;
       block.rows.push(words);
-      block.colours.push(colours[n][[...row].findIndex(c => c !== " ")]);
-    });
+      last = row;
+    }
     return blocks;
-  }
-  // The one answer in a colour the others do not have; none otherwise.
-  function highlighted(block) {
-    const count = colour => block.colours.filter(c => c === colour).length;
-    return block.rows.length > 1 ? block.colours.findIndex(c => count(c) === 1) : -1;
   }
 
   function say(text, lang) {
@@ -362,7 +373,7 @@ function makeReader(document, { choose, leave }) {
     region.replaceChildren();
     let labelId = null;
     blocks.forEach((block, n) => {
-      if (block.kind === "answers") {
+      if (block.answers) {
         region.append(listOf(block.rows, labelId));
         return;
       }
@@ -391,9 +402,9 @@ function makeReader(document, { choose, leave }) {
   return {
     show(text) {
       const blocks = blocksOf(text);
-      const answers = blocks.find(block => block.kind === "answers");
+      const answers = blocks.find(block => block.answers);
       const key = JSON.stringify(blocks.map(block => block.rows));
-      const selected = answers ? highlighted(answers) : -1;
+      const selected = answers ? answers.selected : -1;
       if (key !== shown.key) {
         build(blocks);
         const chosen = select(selected);

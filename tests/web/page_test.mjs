@@ -59,6 +59,12 @@ async function chord(modifier, key) {
   await page.keyboard.up(modifier);
 }
 
+// A click on the middle of a cell of the picture (rows and columns from 1).
+async function clickCell(on, row, column) {
+  const box = await on.$eval("#screen", canvas => { const { left, top, width, height } = canvas.getBoundingClientRect(); return { left, top, width, height }; });
+  await on.mouse.click(box.left + (column - 0.5) * box.width / 80, box.top + (row - 0.5) * box.height / 30);
+}
+
 const isShown = selector => page.$eval(selector, element => !element.hidden);
 // Where the canvas and the page's lines are (a centred line may grow
 // sideways as its text does).
@@ -145,9 +151,13 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
 
   // The button takes the page to full screen and back (headless Firefox has
   // no full screen to go to).
+  // Its label says what it does next.
+  const fullScreenLabel = () => page.$eval("#full-screen", button => button.textContent);
+  assert.equal(await fullScreenLabel(), "Full screen");
   for (const full of inChromium ? [true, false] : []) {
     await page.click("#full-screen");
     await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
+    await eventually(fullScreenLabel, full ? "Leave full screen" : "Full screen", "the full-screen button's label");
   }
   await page.focus("#screen");
   await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
@@ -175,8 +185,19 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   await page.mouse.click(5, 5);
   await expectPicture("", "of the intro after the new start");
   assert.ok(!(await isShown("#ended")));
-  await press(" ", ...Array(10).fill("Enter"));
-  await expectPicture(" " + "\r".repeat(10), "of the result of the new run");
+  // A click on the picture is the key its cell stands for: any key on the
+  // intro, an answer's digit on its row, nothing elsewhere on a question.
+  await clickCell(page, 30, 80);
+  await expectPicture(" ", "of question 1 after a click on the intro");
+  for (const [row, column] of [[8, 1], [8, 80]]) {
+    await clickCell(page, row, column);
+    await expectPicture(" 3", `after a click on row ${row}, column ${column}: answer 3`);
+  }
+  for (const [row, column] of [[11, 12], [5, 12], [1, 40], [30, 1]]) await clickCell(page, row, column);
+  await press("Alt");  // a key the question ignores: the clicks before it are taken
+  await expectPicture(" 3", "after clicks beside the answers: still answer 3");
+  await press(...Array(10).fill("Enter"));
+  await expectPicture(" 3" + "\r".repeat(10), "of the result of the new run");
   await press("b");
   await page.waitForSelector("#ended:not([hidden])");
 
