@@ -70,9 +70,14 @@ void OutputLines::write(std::string_view bytes) {
 
 Rgba picture_of(const Display& display, const OutputLines& output) {
   const auto surface = pixels::render(display);
-  Rgba rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) put(rgba, x, y, surface.colours[surface.at(x, y)]);
+  Rgba rgba(surface.pixels.size() * 4);
+  auto* out = rgba.data();
+  for (const auto index : surface.pixels) {  // row by row, as the canvas takes them
+    const Rgb8 colour = surface.colours[index];
+    *out++ = colour.r;
+    *out++ = colour.g;
+    *out++ = colour.b;
+    *out++ = 0xFF;
   }
   const auto& lines = output.lines();
   const int first_row = static_cast<int>(kRows - lines.size());

@@ -34,7 +34,8 @@ function scaleFor(w, h, ratio) {
 }
 
 // The page's lines: every element of the body but the canvas and the scripts,
-// stacked in the body's box. Their height when that box is `width` wide.
+// stacked in the body's box. Their height when that box is `width` wide;
+// none fits where one of them is wider (a word or a button that cannot wrap).
 function linesHeight(body, canvas, width) {
   body.style.padding = `0 0 0 ${document.documentElement.clientWidth - width}px`;
   let height = 0;
@@ -42,7 +43,9 @@ function linesHeight(body, canvas, width) {
     if (element === canvas || element.tagName === "SCRIPT" || element.tagName === "NOSCRIPT") continue;
     const style = window.getComputedStyle(element);
     if (style.display === "none" || style.position === "fixed") continue;
-    height += element.getBoundingClientRect().height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+    const box = element.getBoundingClientRect();
+    if (box.width > width + 0.5) return Infinity;
+    height += box.height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
   }
   return height;
 }
@@ -291,10 +294,7 @@ function makePage(document) {
       draw(picture, scale);
     },
     showText(text) { reader.show(text); },
-    programStarted() {
-      ended.hidden = true;
-      fit();
-    },
+    programStarted() { ended.hidden = true; },  // its place stays: nothing moves
     programEnded(how) {
       events.length = 0;  // only a key or click from now on starts it again
       ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;

@@ -18,7 +18,9 @@ export const isFirefox = process.env.QUIZ_BROWSER === "firefox";
 // A session: the server, the browser, one page, a scratch folder; close()
 // ends them all and leaves nothing behind.
 // `prepare(folder)` may change a copy of the page's folder before it is served.
-export async function openSession({ prepare } = {}) {
+// `mouseAndTouch` gives the browser's device a mouse and a touch screen, the
+// mouse as its main pointer (a laptop with a touch screen).
+export async function openSession({ prepare, mouseAndTouch = false } = {}) {
   assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
   const scratch = mkdtempSync(join(tmpdir(), "quiz-page-"));
   const session = { scratch, problems: [], folder: site };
@@ -34,7 +36,7 @@ export async function openSession({ prepare } = {}) {
       prepare(session.folder);
     }
     session.address = await serve(session, session.folder);
-    session.browser = await launch(scratch);
+    session.browser = await launch(scratch, mouseAndTouch);
     session.page = await openPage(session, { width: 800, height: 640 });
   } catch (failure) {
     await session.close();
@@ -88,12 +90,18 @@ function serve(session, directory) {
   });
 }
 
-function launch(scratch) {
+function launch(scratch, mouseAndTouch) {
   const userDataDir = join(scratch, "profile");
-  if (isFirefox) return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir });
+  if (isFirefox) {
+    // Its pointers' capabilities: 1 coarse, 2 fine, 4 hover.
+    const extraPrefsFirefox = mouseAndTouch ? { "ui.primaryPointerCapabilities": 6, "ui.allPointerCapabilities": 7 } : {};
+    return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir, extraPrefsFirefox });
+  }
   const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync"];
   if (process.getuid?.() === 0) flags.push("--no-sandbox");  // Chromium will not start as root otherwise
+  // Pointer types: 2 coarse, 4 fine; hover types: 1 none, 2 hover.
+  if (mouseAndTouch) flags.push("--blink-settings=primaryPointerType=4,availablePointerTypes=6,primaryHoverType=2,availableHoverTypes=3");
   return puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
 }
 
