@@ -340,11 +340,16 @@ async function checkFolding(on) {
 }
 
 // The layout shift of a page from its start (Chromium's to tell), with each
-// file 100 ms away, so that the page is painted while they come.
+// file 100 ms away and the scripts a further 300 ms, so that the page is
+// surely painted before they run.
 async function watchLayoutShift(on) {
   const cdp = await on.createCDPSession();
   await cdp.send("Network.enable");
   await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 100, downloadThroughput: -1, uploadThroughput: -1 });
+  cdp.on("Fetch.requestPaused", ({ requestId }) => {
+    setTimeout(() => cdp.send("Fetch.continueRequest", { requestId }).catch(() => {}), 300);
+  });
+  await cdp.send("Fetch.enable", { patterns: [{ urlPattern: "*.js", requestStage: "Request" }] });
   await on.evaluateOnNewDocument(() => {
     window.layoutShift = 0;
     new PerformanceObserver(list => {
@@ -353,6 +358,7 @@ async function watchLayoutShift(on) {
   });
   return async () => {
     const shift = await on.evaluate(() => window.layoutShift);
+    await cdp.send("Fetch.disable");
     await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     return shift;
   };
