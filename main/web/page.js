@@ -419,10 +419,12 @@ function makeReader(document, { choose, leave }) {
 }
 
 // ---- Starting the program ----------------------------------------------------
-// Loads the program onto the page. Where it cannot start, the page says why
-// and what to do, in place of the keys and buttons it would have taken.
+// Loads the program onto the page: its WebAssembly, asked for early by the
+// page's head, compiled while it downloads, its progress on the loading line.
+// Where it cannot start, the page says why and what to do, in place of the
+// keys and buttons it would have taken.
 function startQuiz(document) {
-  const location = document.defaultView.location, navigator = document.defaultView.navigator;
+  const window = document.defaultView, { location, navigator } = window;
   function fail(reason) {
     for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
     document.body.style.padding = "";  // no room kept for the picture
@@ -441,8 +443,63 @@ function startQuiz(document) {
     return fail("The quiz cannot start from a file opened in the browser: the browser loads its program only from " +
                 "a web server. Serve this folder with one (python3 -m http.server, for one) and open its address.");
   }
+  if (!mayCompile()) {
+    return fail("This site's Content-Security-Policy forbids WebAssembly, which the quiz runs on: " +
+                "the site must allow it ('wasm-unsafe-eval' in script-src).");
+  }
   if (typeof createQuiz !== "function") return fail(notDownloaded);
-  createQuiz({ page: makePage(document) }).catch(() => fail(notDownloaded));
+  const progress = loadingLine(document);
+  const instantiateWasm = (imports, receive) => {
+    WebAssembly.instantiateStreaming(download(new URL("quiz.wasm", document.baseURI), progress), imports)
+      .then(({ instance, module }) => receive(instance, module), () => fail(notDownloaded));
+    return {};  // the exports come later, to receive
+  };
+  createQuiz({ page: makePage(document), instantiateWasm }).catch(() => fail(notDownloaded));
   // Kept for offline visits and for installing as an app; the page works without it.
   navigator.serviceWorker?.register("sw.js").catch(() => {});
 }
+
+// Whether the page may compile WebAssembly: a Content-Security-Policy without
+// 'wasm-unsafe-eval' refuses even the smallest module.
+function mayCompile() {
+  try {
+    return new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0)) instanceof WebAssembly.Module;
+  } catch {
+    return false;
+  }
+}
+
+// The program's WebAssembly as it downloads, each part counted on its way to
+// the compiler. Its whole size is known where it comes as it is (not
+// compressed on the way).
+async function download(url, progress) {
+  const response = await fetch(url, { credentials: "same-origin" });
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  const length = Number(response.headers.get("Content-Length"));
+  const total = response.headers.has("Content-Encoding") || !length ? 0 : length;
+  let loaded = 0;
+  const counted = response.body.pipeThrough(new TransformStream({
+    transform(part, stream) {
+      loaded += part.byteLength;
+      progress(loaded, total);
+      stream.enqueue(part);
+    },
+  }));
+  return new Response(counted, { headers: { "Content-Type": "application/wasm" } });
+}
+
+// The loading line counts the download in per cent, or in KB where the
+// whole is not known; the live region says it at each quarter.
+function loadingLine(document) {
+  const line = document.getElementById("ended"), spoken = document.getElementById("spoken");
+  const start = line.textContent;
+  let said = "";
+  return (loaded, total) => {
+    const share = total ? Math.min(100, Math.floor(loaded * 100 / total)) : 0;
+    line.textContent = `${start} ${total ? `${share} %` : `${Math.round(loaded / 1024)} KB`}`;
+    const step = total ? `${Math.floor(share / 25) * 25} %` : `${Math.floor(loaded / 102400) * 100} KB`;
+    if (step !== said) spoken.textContent = `${start} ${said = step}`;
+  };
+}
+
+document.addEventListener("DOMContentLoaded", () => startQuiz(document));

@@ -1,34 +1,43 @@
-// Keeps the page's files so that the quiz opens offline after one visit.
-// Network first: a visit online always gets the files as the site has them
-// now (and keeps them), so an update shows on the next visit; offline, the
-// ones kept from the last visit answer.
+// Keeps one version of the page whole, so that the quiz opens offline after
+// one visit. A version's files are fetched together into a cache of its own
+// while its worker installs (a file that fails fails the version, and the
+// one before stays); the site switches to it when it activates, once no page
+// of the version before is open. Every request of a page is answered from
+// the one version that worker keeps: never a mix of two.
 "use strict";
 
-const kept = "tuike-quiz";
-const files = ["./", "index.html", "page.js", "page.css", "quiz.js", "quiz.wasm", "manifest.webmanifest",
-               "icon-192.png", "icon-512.png", "LICENSE.txt"];
+const version = "@QUIZ_SITE_VERSION@";
+const files = ["./", @QUIZ_SITE_FILES@];
+const prefix = "tuike-quiz-";
+const kept = prefix + version;
 
-self.addEventListener("install", event => {
-  const fresh = files.map(file => new Request(file, { cache: "no-cache" }));
-  event.waitUntil(caches.open(kept).then(cache => cache.addAll(fresh)).then(() => self.skipWaiting()));
-});
+self.addEventListener("install", event => event.waitUntil(keepWhole()));
 
-self.addEventListener("activate", event => event.waitUntil(self.clients.claim()));
-
-async function networkFirst(request) {
+async function keepWhole() {
   const cache = await caches.open(kept);
   try {
-    const response = await fetch(request, { cache: "no-cache" });  // asks the server, not the browser's cache
-    if (response.ok) await cache.put(request, response.clone());
-    return response;
-  } catch (offline) {
-    const keptResponse = await cache.match(request, { ignoreSearch: true });
-    if (keptResponse) return keptResponse;
-    throw offline;
+    // From the server, never from the browser's cache: an update gets no older file.
+    await cache.addAll(files.map(file => new Request(file, { cache: "no-cache" })));
+  } catch (failure) {
+    await caches.delete(kept);  // nothing kept of a version cut short
+    throw failure;
+  }
+}
+
+self.addEventListener("activate", event => event.waitUntil(switchTo()));
+
+async function switchTo() {
+  for (const name of await caches.keys()) {
+    if (name.startsWith(prefix) && name !== kept) await caches.delete(name);
   }
 }
 
 self.addEventListener("fetch", event => {
-  const url = new URL(event.request.url);
-  if (event.request.method === "GET" && url.origin === self.location.origin) event.respondWith(networkFirst(event.request));
+  const request = event.request;
+  if (request.method === "GET" && new URL(request.url).origin === self.location.origin) event.respondWith(answer(request));
 });
+
+async function answer(request) {
+  const keptResponse = await (await caches.open(kept)).match(request, { ignoreSearch: true });
+  return keptResponse ?? fetch(request);
+}

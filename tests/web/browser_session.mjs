@@ -3,9 +3,10 @@
 // the page reports, and the native program's screen dump and screenshot as the
 // oracles of what the page must show.
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { cpSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { spawnSync, execFileSync } from "node:child_process";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { networkInterfaces, tmpdir } from "node:os";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { inflateSync } from "node:zlib";
@@ -17,16 +18,17 @@ export const isFirefox = process.env.QUIZ_BROWSER === "firefox";
 
 // A session: the server, the browser, one page, a scratch folder; close()
 // ends them all and leaves nothing behind.
-// `prepare(folder)` may change a copy of the page's folder before it is served.
+// `prepare(folder)` may change a copy of the page's folder before it is
+// served; `serving` says how the server serves it (see serve).
 // `mouseAndTouch` gives the browser's device a mouse and a touch screen, the
 // mouse as its main pointer (a laptop with a touch screen).
-export async function openSession({ prepare, mouseAndTouch = false } = {}) {
+export async function openSession({ prepare, serving, mouseAndTouch = false } = {}) {
   assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
   const scratch = mkdtempSync(join(tmpdir(), "quiz-page-"));
   const session = { scratch, problems: [], folder: site };
   session.close = async () => {
     await session.browser?.close();
-    session.server?.kill();
+    await session.stopServer?.();
     rmSync(scratch, { recursive: true, force: true });
   };
   try {
@@ -35,7 +37,7 @@ export async function openSession({ prepare, mouseAndTouch = false } = {}) {
       cpSync(site, session.folder, { recursive: true });
       prepare(session.folder);
     }
-    session.address = await serve(session, session.folder);
+    session.address = await serve(session, session.folder, serving);
     session.browser = await launch(scratch, mouseAndTouch);
     session.page = await openPage(session, { width: 800, height: 640 });
   } catch (failure) {
@@ -78,31 +80,107 @@ export async function withSession(options, body) {
   }
 }
 
-function serve(session, directory) {
+// The test's web server, a plain static host: each file of the folder with
+// its type and its time (Last-Modified, and 304 to a browser that has it),
+// nothing said about caching, so that the browser guesses from a file's age
+// as it does on most hosts. A serving may add headers, put the site under a
+// subpath (`base`), bind another address than loopback (`host`), and give a
+// file from its .gz copy, compressed on the way, where the file itself is
+// gone. A path for which `session.drops(name)` is true has its connection
+// cut, as on a network that fails.
+const types = { html: "text/html; charset=utf-8", js: "text/javascript", css: "text/css", wasm: "application/wasm",
+                webmanifest: "application/manifest+json", png: "image/png", txt: "text/plain; charset=utf-8" };
+
+function serve(session, folder, { headers = {}, base = "/", host = "127.0.0.1" } = {}) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://host").pathname);
+    if (!path.startsWith(base) || path.includes("..")) return answer(response, 404);
+    const name = path.slice(base.length) || "index.html";
+    if (session.drops?.(name)) return request.socket.destroy();
+    const file = join(folder, name), packed = `${file}.gz`;
+    const found = statSync(file, { throwIfNoEntry: false }) ?? statSync(packed, { throwIfNoEntry: false });
+    if (!found?.isFile()) return answer(response, 404);
+    const modified = new Date(Math.floor(found.mtimeMs / 1000) * 1000);
+    const type = types[name.split(".").pop()] ?? "application/octet-stream";
+    const head = { ...headers, "Content-Type": type, "Last-Modified": modified.toUTCString() };
+    const since = Date.parse(request.headers["if-modified-since"] ?? "");
+    if (since >= modified.getTime()) return answer(response, 304, head);
+    const compressed = !existsSync(file);
+    const body = readFileSync(compressed ? packed : file);
+    if (compressed) head["Content-Encoding"] = "gzip";
+    answer(response, 200, { ...head, "Content-Length": body.length }, body);
+  });
+  session.stopServer = () => new Promise(resolve => { server.close(resolve); server.closeAllConnections(); });
   return new Promise((resolve, reject) => {
-    const server = session.server = spawn("/usr/bin/python3",
-      ["-u", "-m", "http.server", "--bind", "127.0.0.1", "0", "--directory", directory], { stdio: ["ignore", "pipe", "pipe"] });
     server.on("error", reject);
-    server.stdout.on("data", chunk => {
-      const port = /port (\d+)/.exec(chunk.toString());
-      if (port) resolve(`http://127.0.0.1:${port[1]}/`);
-    });
+    server.listen(0, host, () => resolve(`http://${host}:${server.address().port}${base}`));
   });
 }
 
-function launch(scratch, mouseAndTouch) {
+function answer(response, status, headers = {}, body) {
+  response.writeHead(status, headers);
+  response.end(body);
+}
+
+// An address of this machine that is not loopback, where a page is not a
+// secure context; undefined where there is none.
+export function outsideAddress() {
+  return Object.values(networkInterfaces()).flat().find(a => a.family === "IPv4" && !a.internal)?.address;
+}
+
+async function launch(scratch, mouseAndTouch) {
   const userDataDir = join(scratch, "profile");
   if (isFirefox) {
+    sayOnce(`Firefox's own sandbox (seccomp; user namespaces ${userNamespaces() ? "used" : "not given by the kernel"})`);
     // Its pointers' capabilities: 1 coarse, 2 fine, 4 hover.
     const extraPrefsFirefox = mouseAndTouch ? { "ui.primaryPointerCapabilities": 6, "ui.allPointerCapabilities": 7 } : {};
     return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir, extraPrefsFirefox });
   }
+  const sandbox = chromiumSandbox();
   const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) flags.push("--no-sandbox");  // Chromium will not start as root otherwise
+                 "--disable-component-update", "--disable-sync", ...sandbox.flags];
   // Pointer types: 2 coarse, 4 fine; hover types: 1 none, 2 hover.
   if (mouseAndTouch) flags.push("--blink-settings=primaryPointerType=4,availablePointerTypes=6,primaryHoverType=2,availableHoverTypes=3");
-  return puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
+  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
+  if (!said) await checkChromiumSandbox(browser, sandbox);
+  return browser;
+}
+
+// Which sandbox Chromium runs in. Chromium refuses its sandbox to root, so
+// there alone it runs without one; anyone else gets its sandbox on user
+// namespaces, or where the kernel gives none, on the setuid helper of the
+// Debian package chromium-sandbox. Never without one silently.
+const chromiumHelper = process.env.CHROME_DEVEL_SANDBOX || "/usr/lib/chromium/chrome-sandbox";  // where Chromium looks for it
+function chromiumSandbox() {
+  if (process.getuid() === 0) return { flags: ["--no-sandbox"], expected: "None", name: "none: Chromium refuses its sandbox to root" };
+  if (userNamespaces()) return { flags: [], expected: "Namespace", name: "its own, on user namespaces" };
+  const helper = statSync(chromiumHelper, { throwIfNoEntry: false });
+  if (helper && helper.uid === 0 && (helper.mode & 0o4000)) {
+    return { flags: [], expected: "SUID", name: `the setuid helper ${chromiumHelper} (the kernel gives no user namespaces)` };
+  }
+  throw new Error(`Chromium has no sandbox here: the kernel gives no user namespaces, and ${chromiumHelper} is missing ` +
+                  "or not setuid root. Install the Debian package chromium-sandbox (scripts/install-deps --tests --web).");
+}
+
+function userNamespaces() {
+  return spawnSync("unshare", ["--user", "true"], { stdio: "ignore" }).status === 0;
+}
+
+// Chromium's own word on its sandbox, once a run: the first layer that its
+// status page names must be the one chosen.
+async function checkChromiumSandbox(browser, sandbox) {
+  const page = await browser.newPage();
+  await page.goto("chrome://sandbox");
+  const layer = await page.waitForFunction(() => /Layer 1 Sandbox\s+(\w+)/.exec(document.body.innerText)?.[1]).then(found => found.jsonValue());
+  await page.close();
+  sayOnce(`Chromium's sandbox: ${sandbox.name}; its status page says ${layer}`);
+  assert.equal(layer, sandbox.expected, "Chromium runs in the sandbox chosen for it");
+}
+
+let said = false;
+function sayOnce(line) {
+  if (!said) process.stderr.write(`browser sandbox: ${line}\n`);
+  said = true;
 }
 
 // The native program's last screen for these keys (bytes, as headless reads

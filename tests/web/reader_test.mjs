@@ -70,7 +70,8 @@ async function readAloud(page, cdp) {
 }
 
 async function audit(page) {
-  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: axeSource });
+  // Evaluated, not added as a script: the page's policy forbids inline scripts.
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
   return page.evaluate(async () => (await window.axe.run(document)).violations.map(v => `${v.id}: ${v.help} (${v.nodes.map(n => n.target).join(", ")})`));
 }
 

@@ -1,14 +1,54 @@
-// How the page starts: a line while the program loads, a plain message where
-// it cannot start, and after one visit a start with the network off.
+// How the page starts: on the hosts it is served from, a line while the
+// program loads, a plain message where it cannot start, and after one visit a
+// start with the network off, from one whole version of the site.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, rmSync, statSync, truncateSync, utimesSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { readFileSync, readdirSync, rmSync, statSync, truncateSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { withSession, nativeText, eventually, isFirefox } from "./browser_session.mjs";
+import { gzipSync } from "node:zlib";
+import { withSession, openPage, nativeText, eventually, outsideAddress, isFirefox } from "./browser_session.mjs";
 
 const pageText = page => page.$$eval("#screen-text p, #screen-text [role=option]", items => items.map(item => item.textContent).join(" "));
 const shown = (page, id) => page.$eval(`#${id}`, element => !element.hidden);
+
+// The policy a strict host sends, and one that forbids WebAssembly.
+const strictPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
+const noWasmPolicy = "default-src 'self'; script-src 'self'; style-src 'self'";
+
+// The hosts the page is served from: each plays the intro and a question,
+// with no problem on the page.
+test("the page plays wherever it is served", { timeout: 180_000 }, async () => {
+  const outside = outsideAddress();
+  const servings = [
+    { what: "from a site's root" },
+    { what: "under a subpath", serving: { base: "/games/tuike/" } },
+    { what: "as precompressed .gz files alone", prepare: folder => {
+      for (const name of readdirSync(folder).filter(name => /\.(html|js|css|wasm)$/.test(name))) {
+        writeFileSync(join(folder, `${name}.gz`), gzipSync(readFileSync(join(folder, name)), { level: 9 }));
+        rmSync(join(folder, name));
+      }
+    } },
+    { what: "under a strict Content-Security-Policy", serving: { headers: { "Content-Security-Policy": strictPolicy } } },
+    { what: "over plain http, not a secure context: without its worker", serving: { host: outside }, insecure: true,
+      skip: !outside && "no address but loopback" },
+  ];
+  for (const { what, serving, prepare, insecure, skip } of servings) {
+    if (skip) continue;
+    await withSession({ serving, prepare }, async session => {
+      const { page } = session;
+      await page.goto(session.address);
+      await eventually(() => pageText(page), nativeText(session, "").join(" "), `${what}: the intro`);
+      await page.keyboard.press(" ");
+      await page.keyboard.press("3");
+      await eventually(() => pageText(page), nativeText(session, " 3").join(" "), `${what}: a question`);
+      const secure = await page.evaluate(() => [window.isSecureContext, "serviceWorker" in navigator]);
+      assert.deepEqual(secure, insecure ? [false, false] : [true, true], `${what}: a secure context, and its worker`);
+      assert.deepEqual(session.problems, [], `${what}: no problems on the page`);
+    });
+  }
+});
 
 test("where the program cannot start, the page says why and promises no keys", { timeout: 120_000 }, async () => {
   const cases = [
@@ -16,10 +56,12 @@ test("where the program cannot start, the page says why and promises no keys", {
     { what: "quiz.wasm cut short", prepare: folder => truncateSync(join(folder, "quiz.wasm"), Math.floor(statSync(join(folder, "quiz.wasm")).size / 2)), says: /could not be downloaded/ },
     { what: "quiz.js missing", prepare: folder => rmSync(join(folder, "quiz.js")), says: /could not be downloaded/ },
     { what: "no WebAssembly", withoutWebAssembly: true, says: /lacks WebAssembly/ },
+    { what: "a policy that forbids WebAssembly", serving: { headers: { "Content-Security-Policy": noWasmPolicy } },
+      says: /Content-Security-Policy forbids WebAssembly/ },
     { what: "opened from a file", fromFile: true, says: /cannot start from a file.*web server/ },
   ];
   for (const c of cases) {
-    await withSession({ prepare: c.prepare }, async session => {
+    await withSession({ prepare: c.prepare, serving: c.serving }, async session => {
       const { page } = session;
       if (c.withoutWebAssembly) await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
       await page.goto(c.fromFile ? pathToFileURL(join(session.folder, "index.html")).href : session.address);
@@ -44,42 +86,154 @@ test("a line says the page is loading until the first picture", { timeout: 60_00
   });
   await page.goto(session.address, { waitUntil: "domcontentloaded" });
   const loading = async () => (await shown(page, "ended")) && await page.$eval("#ended", line => line.textContent);
-  assert.equal(await loading(), "Loading the quiz\u2026", "a loading line while the program downloads");
+  assert.match(await loading(), /^Loading the quiz\u2026/, "a loading line while the program downloads");
   release();
   await eventually(async () => (await loading()) || await pageText(page), nativeText(session, "").join(" "),
                    "the intro in place of the loading line");
   assert.deepEqual(session.problems, []);
 }));
 
-test("after one visit the page can be installed, is updated on the next, and plays a whole run offline", { skip: isFirefox && "Chromium's network emulation", timeout: 120_000 }, () => withSession({ prepare: () => {} }, async session => {
+// What the page shows while it loads on a slow network (Chromium's Slow 3G):
+// the share of the program downloaded, on the line and in the live region.
+test("on a slow network the loading line counts the download in per cent", { skip: isFirefox && "Chromium's network emulation", timeout: 120_000 }, () => withSession({}, async session => {
+  const { page } = session;
+  await page.evaluateOnNewDocument(() => {
+    window.heard = { line: [], spoken: [] };
+    document.addEventListener("DOMContentLoaded", () => {
+      for (const [id, list] of [["ended", heard.line], ["spoken", heard.spoken]]) {
+        new MutationObserver(() => list.push(document.getElementById(id).textContent))
+          .observe(document.getElementById(id), { childList: true, characterData: true, subtree: true });
+      }
+    });
+  });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  // Slow 3G as the browser's tools have it: 400 ms, 50 KB/s down.
+  await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 2000, downloadThroughput: 50_000, uploadThroughput: 50_000 });
+  await page.goto(session.address, { waitUntil: "domcontentloaded", timeout: 60_000 });
+  await eventually(() => pageText(page), nativeText(session, "").join(" "), "the intro", { within: 60_000 });
+  const { line, spoken } = await page.evaluate(() => window.heard);
+  const shares = line.map(text => /^Loading the quiz\u2026 (\d+) %$/.exec(text)?.[1]).filter(Boolean).map(Number);
+  assert.ok(shares.some(share => share > 0 && share < 100), `a share between 0 and 100 %: ${line.join(" | ")}`);
+  assert.deepEqual(shares, [...shares].sort((a, b) => a - b), "the share only grows");
+  assert.ok(spoken.includes("Loading the quiz\u2026 50 %"), `the live region says it: ${spoken.join(" | ")}`);
+}));
+
+// Offline: every path's connection cut, and in Chromium its network off too.
+async function goOffline(session, cdp) {
+  session.drops = () => true;
+  await cdp?.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+async function goOnline(session, cdp, drops = null) {
+  session.drops = drops;
+  await cdp?.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+const workerActive = page => page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
+                                                               new Promise(resolve => setTimeout(resolve, 20_000, false))]));
+
+// The host says to store nothing, so that offline only the worker can answer,
+// not the browser's cache.
+test("after one visit the page can be installed and plays a whole run offline at once", { timeout: 120_000 }, () => withSession({ serving: { headers: { "Cache-Control": "no-store" } } }, async session => {
   const { page } = session;
   await page.goto(session.address);
-  assert.equal(await page.title(), "Tuike Quiz");
-  // Its files are kept once its worker is active.
-  assert.ok(await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
-                                                    new Promise(resolve => setTimeout(resolve, 20_000, false))])),
-            "the service worker is active");
-  const cdp = await page.createCDPSession();
-  const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
-  assert.deepEqual(installabilityErrors, [], "installable as an app");
-
-  // A file changed on the site is what the next visit gets.
-  const index = join(session.folder, "index.html");
-  writeFileSync(index, readFileSync(index, "utf8").replace("<title>Tuike Quiz</title>", "<title>Tuike Quiz, updated</title>"));
-  const later = new Date(Date.now() + 60_000);  // the server tells changes by whole seconds of their time
-  utimesSync(index, later, later);
-  await page.reload();
-  assert.equal(await page.title(), "Tuike Quiz, updated");
-
-  // The network off, and the server gone too.
-  await cdp.send("Network.enable");
-  await cdp.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-  session.server.kill();
+  assert.ok(await workerActive(page), "the service worker is active");
+  const cdp = isFirefox ? null : await page.createCDPSession();
+  if (cdp) {
+    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installabilityErrors, [], "installable as an app");
+    await cdp.send("Network.enable");
+  }
+  await goOffline(session, cdp);
   await page.reload();
   await eventually(() => pageText(page), nativeText(session, "").join(" "), "the intro offline");
-  assert.equal(await page.title(), "Tuike Quiz, updated", "the files of the last visit");
   for (const key of [" ", ...Array(10).fill("Enter")]) await page.keyboard.press(key);
   await eventually(() => pageText(page), nativeText(session, " " + "\r".repeat(10)).join(" "), "the result offline");
+}));
+
+// Two versions of the site: A, as built, its files a day old (a host's
+// browser cache would keep them for hours by their age alone), and C, which
+// differs in every file the program is made of, as the build would make it.
+const programFiles = ["index.html", "page.js", "page.css", "quiz.js", "quiz.wasm"];
+const dayOld = new Date(Date.now() - 86_400_000);
+
+function ageSite(folder) {
+  for (const name of readdirSync(folder)) utimesSync(join(folder, name), dayOld, dayOld);
+}
+
+function makeVersionC(folder) {
+  const change = (name, edit) => writeFileSync(join(folder, name), edit(readFileSync(join(folder, name))));
+  change("index.html", html => html.toString().replace("<title>Tuike Quiz</title>", "<title>Tuike Quiz C</title>"));
+  for (const name of ["page.js", "quiz.js", "page.css"]) change(name, text => `${text}\n/* version C */\n`);
+  // A custom section at the end: the same program, other bytes.
+  change("quiz.wasm", wasm => Buffer.concat([wasm, Buffer.from([0, 3, 2, 0x43, 0x43])]));
+  change("sw.js", worker => worker.toString().replace(/const version = "(\w+)"/, 'const version = "$1-c"'));
+}
+
+const digest = bytes => createHash("sha256").update(bytes).digest("hex");
+const versionOf = folder => Object.fromEntries(programFiles.map(name => [name, digest(readFileSync(join(folder, name)))]));
+
+// The program's files as the page gets them (from its worker), as their digests.
+const servedVersion = page => page.evaluate(async names => {
+  const hex = bytes => [...new Uint8Array(bytes)].map(b => b.toString(16).padStart(2, "0")).join("");
+  const sums = await Promise.all(names.map(async name => hex(await crypto.subtle.digest("SHA-256", await (await fetch(name)).arrayBuffer()))));
+  return Object.fromEntries(names.map((name, n) => [name, sums[n]]));
+}, programFiles);
+
+// The update the site has now, to its end: the new worker's last state
+// ("redundant" where it could not keep the version whole).
+const checkForUpdate = page => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  await registration.update().catch(() => {});
+  const worker = registration.installing;
+  if (!worker) return registration.waiting ? "installed" : "none";
+  return new Promise(resolve => {
+    const settled = () => ["installed", "activated", "redundant"].includes(worker.state) && resolve(worker.state);
+    worker.addEventListener("statechange", settled);
+    settled();
+  });
+});
+
+test("an update is kept whole or not at all: offline the page is one version, the last that came whole", { timeout: 180_000 }, () => withSession({ prepare: ageSite }, async session => {
+  let page = session.page, cdp;
+  const network = async () => {
+    cdp = isFirefox ? null : await page.createCDPSession();
+    await cdp?.send("Network.enable");
+  };
+  await network();
+  const a = versionOf(session.folder);
+  await page.goto(session.address);
+  assert.ok(await workerActive(page), "the service worker is active");
+
+  // Version C on the site, visited while the network drops its WebAssembly.
+  makeVersionC(session.folder);
+  const c = versionOf(session.folder);
+  await goOnline(session, cdp, name => name === "quiz.wasm");
+  await page.goto(session.address);
+  assert.equal(await checkForUpdate(page), "redundant", "an update cut short is not kept");
+
+  const offlineVisit = async (version, title) => {
+    await goOffline(session, cdp);
+    await page.reload();
+    await eventually(() => pageText(page), nativeText(session, "").join(" "), `the intro offline, ${title}`);
+    assert.equal(await page.title(), title);
+    assert.deepEqual(await servedVersion(page), version, `every file of the program from ${title}`);
+  };
+  await offlineVisit(a, "Tuike Quiz");
+
+  // C whole: kept while A's page is open; the next visit, in a new tab by a
+  // plain navigation (not a reload), is C's.
+  await goOnline(session, cdp);
+  await page.goto(session.address);
+  assert.equal(await checkForUpdate(page), "installed", "the update kept whole");
+  await eventually(async () => {
+    await page.close();
+    page = await openPage(session, { width: 800, height: 640, address: session.address });
+    return page.title();
+  }, "Tuike Quiz C", "the next visit, the new version");
+  await network();
+  await offlineVisit(c, "Tuike Quiz C");
 }));
 
 test("without JavaScript a line says that the page needs it, and none says it is loading", { skip: isFirefox && "Chromium's switch for scripts", timeout: 60_000 }, () => withSession({}, async session => {
