@@ -42,7 +42,7 @@ inline constexpr int kExitBySignal = 128;  // plus the signal's number
 inline constexpr int kExitFatal = 255;
 
 // Every exit status and when the program gives it, in the words that --help
-// shows; the manual page and the README give the same table.
+// shows; the manual page gives the same table.
 struct ExitStatusRow {
   int status;
   std::string_view shown;  // "128+N" for the signals

@@ -8,8 +8,7 @@ set -u
 quiz=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/harness/checks.sh"
 
 if ! locale -a 2> /dev/null | grep -qix 'fi_FI.utf-\?8'; then
   localedef -i fi_FI -f UTF-8 "$work/fi_FI.UTF-8" > "$work/localedef.log" 2>&1 || {
@@ -48,5 +47,4 @@ expect_message "an unknown option" 2 $'quiz: tuntematon valitsin \'--bogus\'\nLi
   "$quiz" --bogus
 expect_message "unreadable input" 1 "quiz: vakiosyötettä ei voi lukea: *" sh -c '"$0" --display=headless < /' "$quiz"
 
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
-echo "The program speaks Finnish"
+passed "The program speaks Finnish"

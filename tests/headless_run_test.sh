@@ -5,8 +5,7 @@ set -u
 quiz=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/harness/checks.sh"
 
 # Every byte is a key; none crashes or stalls the program, and the end of the
 # input always ends it orderly.
@@ -65,5 +64,4 @@ if [ -w /dev/full ]; then
   done
 fi
 
-[ "$failures" -eq 0 ] && echo "headless runs: all passed"
-exit $((failures > 0))
+passed "headless runs: all passed"

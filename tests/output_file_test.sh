@@ -6,9 +6,8 @@ set -u
 quiz=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/harness/checks.sh"
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 headless=--display=headless
 
 # Not ended yet (an ended child not yet waited for is not running).
@@ -79,16 +78,11 @@ wait
 # ends the wait as it would end the run, and the files made are removed.
 "$quiz" $headless --screen-dump d.txt --screenshot fifo < /dev/null 2> err.txt &
 pid=$!
-for _ in $(seq 200); do
-  grep -q wait_for_partner "/proc/$pid/wchan" 2> /dev/null && break
-  sleep 0.05
-done
+waits_for_a_reader() { grep -q wait_for_partner "/proc/$pid/wchan" 2> /dev/null; }
+wait_for "the FIFO's open to wait" waits_for_a_reader || fail "the FIFO's open does not wait"
 kill -TERM "$pid"
-for _ in $(seq 200); do
-  running "$pid" || break
-  sleep 0.05
-done
-running "$pid" && kill -KILL "$pid" && fail "SIGTERM while a FIFO's open waits: still running"
+ended() { ! running "$pid"; }
+wait_for "the program to end" ended || { kill -KILL "$pid"; fail "SIGTERM while a FIFO's open waits: still running"; }
 wait "$pid"
 status=$?
 [ "$status" -eq 143 ] && [ ! -s err.txt ] || fail "SIGTERM while a FIFO's open waits: status $status, $(cat err.txt)"
@@ -140,5 +134,4 @@ if [ -w /dev/full ]; then
   [ "$err" = "quiz: cannot write '/dev/full': No space left on device" ] || fail "full device message: $err"
 fi
 
-[ "$failures" -eq 0 ] && echo "output files: all passed"
-exit $((failures > 0))
+passed "output files: all passed"

@@ -12,8 +12,8 @@ set -u
 quiz=$1
 case=$2
 skip() { echo "SKIP: $case: $*"; exit 77; }
-failures=0
-fail() { echo "FAIL: $case: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/harness/checks.sh"
+fail_prefix=$case
 is_dump() { [ "$(grep -c '' "$1")" -eq 61 ] && grep -q 'läpäissyt' "$1"; }
 
 other_uid=64123
@@ -95,5 +95,4 @@ case $case in
     exit 2
     ;;
 esac
-[ "$failures" -eq 0 ] && echo "output files, $case: passed"
-exit $((failures > 0))
+passed "output files, $case: passed"

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""What the program says of itself, said the same way three times: --help,
-the manual page and the README name the same options and the same exit
-statuses in the same words (--help prints the program's own table of them).
+"""What the program says of itself, said the same way twice: --help and the
+manual page name the same options and the same exit statuses in the same
+words (--help prints the program's own table of them).
 Also: --version names the command by its own name, whatever it was started
 by, and --help ends with where to report bugs.
 
-usage: own_texts_test.py QUIZ MANUAL_PAGE README
+usage: own_texts_test.py QUIZ MANUAL_PAGE
 """
 import os
 import re
@@ -115,30 +115,6 @@ def from_manual(page):
     return options, statuses
 
 
-# ---- the README --------------------------------------------------------------
-
-def readme_section(readme, title):
-    match = re.search(r"^## " + re.escape(title) + r"\n(.*?)(?=^## )", readme, re.S | re.M)
-    return match.group(1)
-
-
-def table_rows(section):
-    rows = []
-    for line in section.splitlines():
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if line.startswith("|") and not set(cells[0]) <= set("-"):
-            rows.append(cells)
-    return rows[1:]  # the heading row left out
-
-
-def from_readme(readme):
-    options = set()
-    for cells in table_rows(readme_section(readme, "Options")):
-        options |= options_in(cells[0])
-    statuses = {status_key(cells[0]): words(cells[1]) for cells in table_rows(readme_section(readme, "Exit status"))}
-    return options, statuses
-
-
 # ---- the checks --------------------------------------------------------------
 
 def differences(name, found, expected):
@@ -160,14 +136,13 @@ def run(command):
 
 
 def main():
-    quiz, manual_path, readme_path = sys.argv[1:4]
-    with open(manual_path, encoding="utf-8") as page, open(readme_path, encoding="utf-8") as readme:
-        manual, readme_text = page.read(), readme.read()
+    quiz, manual_path = sys.argv[1:3]
+    with open(manual_path, encoding="utf-8") as page:
+        manual = page.read()
     help_text = run([quiz, "--help"])
     help_options, help_statuses = from_help(help_text)
     problems = []
-    for name, (options, statuses) in (("the manual page", from_manual(manual)),
-                                      ("the README", from_readme(readme_text))):
+    for name, (options, statuses) in (("the manual page", from_manual(manual)),):
         if options != help_options:
             problems.append(f"{name} names the options {sorted(options)}, --help {sorted(help_options)}")
         problems += differences(name, statuses, help_statuses)

@@ -11,8 +11,7 @@ source_dir=$1
 pot=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/harness/checks.sh"
 cd "$source_dir" || exit 1
 
 marking=$(grep -rlE '\bN?_\("' --include='*.cpp' --include='*.h' main platform backends console quiz | grep -v '^platform/translation\.h$' | sort)
@@ -29,5 +28,4 @@ while read -r language; do
   grep -q '^#~ msgid' "$merged" && fail "$language: translations of texts the sources no longer have"
 done < po/LINGUAS
 
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
-echo "Every translation is whole"
+passed "Every translation is whole"

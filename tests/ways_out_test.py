@@ -26,16 +26,12 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "terminal", "e2e"))
-import terminal_test  # noqa: E402  (the pane of the terminal display)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from displays import (SKIPPED as SKIP, WAIT, Failure, Pane, Window as XWindow, Xvfb, check,  # noqa: E402
+                      headless_picture, is_running as is_alive, proc_state, program_waits, settled, try_open,
+                      wait_until, wake_ups)
 
-SKIP = 77
-WAIT = 20.0  # seconds: a generous bound for anything to happen
 IDLE_SECONDS = 5
-
-Failure = terminal_test.Failure
-check = terminal_test.check
-wait_until = terminal_test.wait_until
 
 # What the dump shows: a text on its screen, or None for no dump at all.
 INTRO = "Hahaa, nyt se alkaa"
@@ -129,48 +125,12 @@ def short_name(way):
     return "".join(c if c.isalnum() else "_" for c in way.name.lower()).strip("_").replace("__", "_")
 
 
-def program_waits(pid):
-    """The program's own thread sleeps in poll: it has handled what it was given."""
-    try:
-        with open("/proc/%d/wchan" % pid) as f:
-            wchan = f.read()
-        with open("/proc/%d/stat" % pid) as f:
-            state = f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:  # ended meanwhile
-        return False
-    return state == "S" and "poll" in wchan
-
-
-def settled(pid):
-    """Waiting in poll, twice in a row a little apart; or ended."""
-    wait_until("the program to wait", lambda: proc_state(pid) in (None, "Z") or (
-        program_waits(pid) and (time.sleep(0.2) or program_waits(pid))))
-
-
 def blocked_in_write(pid):
     try:
         with open("/proc/%d/wchan" % pid) as f:
             return "pipe_write" in f.read()
     except OSError:  # ended meanwhile
         return False
-
-
-def wake_ups(pid):
-    """Voluntary context switches of all the program's threads so far; None
-    once it has ended. An ended program not yet waited for still shows its
-    first thread, with a count that need not have moved."""
-    if proc_state(pid) in (None, "Z"):
-        return None
-    total = 0
-    try:
-        for task in os.listdir("/proc/%d/task" % pid):
-            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
-    except OSError:  # ended meanwhile
-        return None
-    return total
 
 
 def bytes_written(pid):
@@ -222,7 +182,7 @@ class Run:
         os.mkfifo(self.stdin_path)
 
     def open_writer(self):
-        self.writer = wait_until("the program to open its input", lambda: terminal_test.try_open(self.stdin_path))
+        self.writer = wait_until("the program to open its input", lambda: try_open(self.stdin_path))
 
     def check_files(self):
         left = sorted(os.listdir(self.folder))
@@ -365,17 +325,22 @@ class Headless:
 
 class Window(Headless):
     """A window on a virtual X screen of its own, keys typed with xdotool; a
-    way that asks for redirected input gives the keys through standard input."""
+    way that asks for redirected input gives the keys through standard input.
+    Each key's handshake is the window's picture: after it, the window shows
+    what the headless display draws from the same keys."""
     name = "window"
+    KEYS = {"x": "x", "\r": "Return", "\x1b": "Escape", "b": "b", "2": "2"}
+    ENDING = ("\x1b", "b")  # the keys that end the run where these rows type them: nothing more to see
 
     def __init__(self, quiz, send_close_request):
         super().__init__(quiz)
         self.send_close_request = send_close_request
         self.xvfb = None
+        self.window = None
 
     def environment(self, run):
         env = super().environment(run)
-        env.update(DISPLAY=self.display, SDL_VIDEODRIVER="x11")
+        env.update(DISPLAY=self.xvfb.display, SDL_VIDEODRIVER="x11")
         env.pop("WAYLAND_DISPLAY", None)
         # The desktop's libraries keep allocations to the end (see the window test).
         env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
@@ -387,54 +352,50 @@ class Window(Headless):
         return super().stdin_for(run)
 
     def start(self, run):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                                      "-screen", "0", "1280x1024x24"], pass_fds=[write_end],
-                                     stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            self.display = ":" + f.readline().strip()
+        self.xvfb = Xvfb(run.root)
+        self.window = None
+        run.typed = ""
         super().start(run)
         # The window is looked for where it is typed into or acted on.
         acted_on = run.way.stdin is None or run.way.end in (WINDOW_CLOSED, CONNECTION_CUT)
         if acted_on and run.way.stdout != "unread pipe":
-            self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tuike Quiz$"],
-                                         capture_output=True, text=True, timeout=WAIT,
-                                         env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0]
-            if run.way.stdin is None:
-                self.xdotool("windowfocus", "--sync", self.window)
-            settled(run.pid)
+            self.window = XWindow(self.xvfb, run.root, focus=run.way.stdin is None)
+            self.wait_for_the_screen(run)
 
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], check=True, timeout=WAIT, env=dict(os.environ, DISPLAY=self.display))
-
-    KEYS = {"x": "x", "\r": "Return", "\x1b": "Escape", "b": "b", "2": "2"}
+    def wait_for_the_screen(self, run):
+        """The window shows what the keys given so far draw."""
+        expected = os.path.join(run.root, "after-%d-keys.png" % len(run.typed))
+        if not os.path.exists(expected):
+            headless_picture(self.quiz, run.typed, expected, self.window.scale())
+        self.window.wait_for_picture(expected, "the screen after %r" % run.typed)
 
     def type_keys(self, run, keys):
         if run.way.stdin is not None or run.way.stdout == "unread pipe":
-            return super().type_keys(run, keys)
-        if keys:
-            before = wake_ups(run.pid)
-            self.xdotool("key", "--delay", "30", *[self.KEYS[k] for k in keys])
-            wait_until("the program to take the keys", lambda: wake_ups(run.pid) != before)
-            settled(run.pid)
+            super().type_keys(run, keys)
+            if self.window and run.way.stdin == "pipe" and keys:
+                run.typed += keys
+                self.wait_for_the_screen(run)
+            return
+        for key in keys:
+            self.window.keys(self.KEYS[key])
+            if key not in self.ENDING:
+                run.typed += key
+                self.wait_for_the_screen(run)
+        settled(run.pid)
 
     def display_gone(self, run):
-        self.xvfb.kill()
-        self.xvfb.wait()
+        self.xvfb.stop()
 
     def connection_cut(self, run):
-        self.xdotool("windowkill", self.window)
+        self.window.xdotool("windowkill", self.window.id)
 
     def close_window(self, run):
-        subprocess.run([self.send_close_request, self.window], check=True, timeout=WAIT,
-                       env=dict(os.environ, DISPLAY=self.display))
+        self.xvfb.run(self.send_close_request, self.window.id, check=True)
 
     def close(self, run):
         super().close(run)
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.kill()
-            self.xvfb.wait()
+        if self.xvfb:
+            self.xvfb.stop()
 
 
 class Terminal:
@@ -447,11 +408,9 @@ class Terminal:
         self.quiz = quiz
 
     def start(self, run):
-        terminal_test.QUIZ = self.quiz
-        args = ["--screen-dump", run.dump]
+        program, args = self.quiz, ["--screen-dump", run.dump]
         if run.way.files:
-            terminal_test.QUIZ = shutil.which("prlimit")
-            args = ["--nofile=%d" % run.way.files, "--", self.quiz]
+            program, args = shutil.which("prlimit"), ["--nofile=%d" % run.way.files, "--", self.quiz]
         options = ["--stderr", run.stderr_path]
         stdin = None
         if run.way.stdin == "non-blocking pipe":
@@ -468,7 +427,7 @@ class Terminal:
         if run.way.files:
             # A sanitizer's leak check at the end needs a descriptor of its own.
             env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-        run.pane = terminal_test.Pane("ways-out", env=env, args=args, stdin=stdin, wrapper_options=options)
+        run.pane = Pane("ways-out", program, env=env, args=args, stdin=stdin, wrapper_options=options)
         run.pid = run.pane.pid
         if run.way.stdin == "non-blocking pipe":
             run.open_writer()
@@ -514,8 +473,12 @@ class Terminal:
             os.close(fd)
         os.kill(run.pid, signal.SIGTSTP)
         wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
+        stopped = wake_ups(run.pid)
         os.kill(run.pid, signal.SIGCONT)
-        time.sleep(0.5)  # it tries to draw the screen again, and waits on the terminal
+        # It tries to draw the screen again, and waits: on the terminal, for
+        # a key, or stopped once more.
+        wait_until("the program to try to draw again", lambda: (wake_ups(run.pid) or 0) > stopped and (
+            proc_state(run.pid) == "T" or program_waits(run.pid)))
 
     def stop_and_continue(self, run):
         """Stopped, the terminal is the shell's as it was; continued, the
@@ -562,20 +525,8 @@ class Terminal:
         run.pane.close()
 
 
-def is_alive(pid):
-    return proc_state(pid) not in (None, "Z")
-
-
-def proc_state(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:  # ended meanwhile
-        return None
-
-
 DISPLAYS = {"terminal": Terminal, "window": Window, "headless": Headless}
-NEEDS = {"terminal": ["tmux"], "window": ["Xvfb", "xdotool"], "headless": []}
+NEEDS = {"terminal": ["tmux"], "window": XWindow.TOOLS, "headless": []}
 
 
 def applies(display, way):

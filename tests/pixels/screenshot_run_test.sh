@@ -6,8 +6,7 @@ set -u
 quiz=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../harness/checks.sh"
 
 # A question with answer 3 highlighted: black, the light green question, the
 # light red header and answers, the yellow highlight, and nothing else.
@@ -39,5 +38,4 @@ status=$?
 
 [ "$(find "$work" -name '*.png.*' | wc -l)" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
 
-[ "$failures" -eq 0 ] && echo "all screenshot runs passed"
-[ "$failures" -eq 0 ]
+passed "all screenshot runs passed"

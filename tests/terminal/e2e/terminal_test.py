@@ -6,185 +6,23 @@ send-keys and signals, and read back with capture-pane.
 usage: terminal_test.py QUIZ CASE     (CASE: one of the functions below; "all" runs every one)
 """
 import os
-import re
 import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+from displays import SKIPPED, WAIT, Failure, Pane, Tmux, check, try_open, wait_until  # noqa: E402
+
 QUIZ = None
-WAIT = 20.0  # seconds: a generous bound for anything to show up
-SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
 
 GREEN = "38;2;85;255;85"
 RED = "38;2;255;85;85"
 YELLOW = "38;2;255;255;85"
 BLACK_BACKGROUND = "48;2;0;0;0"
 SCORING = [2, 1, 3, 5, 5, 4, 1, 2, 3, 1]
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_until(what, condition, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-class Pane:
-    """The program in a pane of a private tmux server."""
-
-    def __init__(self, name, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None, nohup=False,
-                 wrapper_options=()):
-        self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
-        self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
-        environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
-        environment.update(env or {})
-        command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY", "-u", "NO87"]
-        command += ["%s=%s" % item for item in environment.items() if item[1] is not None]
-        command += [QUIZ, *args]
-        wrapper = [sys.executable, os.path.join(HERE, "run_in_pane.py"), self.dir]
-        if stdin:
-            wrapper += ["--stdin", stdin]
-        if stdout:
-            wrapper += ["--stdout", stdout]
-        if nohup:
-            wrapper += ["--nohup"]
-        wrapper += list(wrapper_options)
-        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), shlex.join(wrapper + ["--"] + command))
-        self.before = wait_until("the program to start", lambda: self.read("stty_before"))
-        self.pid = int(wait_until("the pid", lambda: self.read("pid")))
-
-    def tmux(self, *args, check_status=True):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                                capture_output=True, text=True, stdin=subprocess.DEVNULL)
-        if check_status and result.returncode != 0:
-            raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
-        return result.stdout
-
-    def read(self, name):
-        try:
-            with open(os.path.join(self.dir, name)) as f:
-                return f.read().strip()
-        except FileNotFoundError:
-            return None
-
-    def keys(self, *keys):
-        self.tmux("send-keys", "-t", "0", *keys)
-
-    def text(self):
-        return self.tmux("capture-pane", "-p", "-t", "0")
-
-    def cells(self):
-        """Each row as a list of (character, foreground, background, reverse)."""
-        raw = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "0")
-        state = {"fg": "", "bg": "", "reverse": False}
-        rows = []
-        for line in raw.split("\n"):
-            row = []
-            for piece in re.split(r"(\x1b\[[0-9;]*m)", line):
-                if piece.startswith("\x1b["):
-                    apply_sgr(state, piece[2:-1])
-                else:
-                    row += [(c, state["fg"], state["bg"], state["reverse"]) for c in piece]
-            rows.append(row)
-        return rows
-
-    def format(self, variable):
-        return self.tmux("display-message", "-p", "-t", "0", "#{%s}" % variable).strip()
-
-    def shows(self, text):
-        return text in self.text()
-
-    def wait_for_text(self, text):
-        wait_until(repr(text) + " on the screen", lambda: self.shows(text))
-
-    def status(self):
-        return wait_until("the program to end", lambda: self.read("status"))
-
-    def expect_ended(self, status):
-        check(self.status() == status, "ended with %s, not %s" % (self.read("status"), status))
-
-    def expect_terminal_restored(self):
-        self.status()
-        check(self.read("stty_after") == self.before,
-              "terminal modes not restored:\n before %s\n after  %s" % (self.before, self.read("stty_after")))
-        check(self.format("alternate_on") == "0", "still on the alternate screen")
-        check(self.format("cursor_flag") == "1", "cursor still hidden")
-        check(self.format("keypad_cursor_flag") == "0", "cursor keys left in application mode")
-        check(self.format("keypad_flag") == "0", "keypad left in application mode")
-
-    def close(self):
-        self.tmux("kill-server", check_status=False)
-        # Nothing of the test outlives it: neither the program nor its
-        # wrapper, nor the folder they wrote to.
-        try:
-            for name in ("pid", "wrapper"):
-                pid = self.read(name)
-                if pid:
-                    end_process(int(pid), name)
-        finally:
-            shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def end_process(pid, name):
-    """Waits for a process of the pane to end after the hang-up; one that does
-    not (a program left stopped by a failing case never sees it) is killed,
-    and the case fails."""
-    try:
-        wait_until("process %d (%s) to end" % (pid, name), lambda: not is_running(pid))
-    except Failure:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        raise
-
-
-def is_running(pid):
-    """Alive and not a zombie waiting for its parent."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:  # ended meanwhile
-        return False
-
-
-def apply_sgr(state, parameters):
-    p = parameters.split(";") if parameters else ["0"]
-    i = 0
-    while i < len(p):
-        if p[i] in ("0", ""):
-            state.update(fg="", bg="", reverse=False)
-        elif p[i] in ("38", "48"):
-            n = 5 if p[i + 1] == "2" else 3
-            state["fg" if p[i] == "38" else "bg"] = ";".join(p[i:i + n])
-            i += n - 1
-        elif p[i] == "7":
-            state["reverse"] = True
-        elif p[i] == "27":
-            state["reverse"] = False
-        elif 30 <= int(p[i]) <= 37 or 90 <= int(p[i]) <= 97:
-            state["fg"] = p[i]
-        elif 40 <= int(p[i]) <= 47:
-            state["bg"] = p[i]
-        i += 1
 
 
 def colours_of(pane, row, text):
@@ -348,13 +186,6 @@ def keys_from_a_file(pane_factory):
     pane.expect_terminal_restored()
 
 
-def try_open(fifo):
-    try:
-        return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-    except OSError:
-        return None
-
-
 def small_terminal(pane_factory):
     pane = pane_factory("small", columns=40, rows=12)
     pane.wait_for_text(" No niin Tuike. Vaikka oletkin jo läpäis")
@@ -478,9 +309,51 @@ def no_controlling_terminal(_):
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
 
 
+def shell_screen_kept(_):
+    """The shell's screen stays as it was: the quiz runs on the terminal's own
+    screen for programs, so what the shell showed before it is there after it,
+    and nothing of the quiz is left on the screen or in the scrollback."""
+    status = os.path.join(scratch_folder(), "status")
+    shell = Tmux("shell-screen")
+    # The program and the status file by short names, so that the command
+    # line fits one row of the pane however long their paths are.
+    shell.start(100, 35, shlex.join(["env", "-i", "TERM=tmux-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
+                                     "PS1=$ ", "QUIZ=" + QUIZ, "STATUS=" + status, "sh"]))
+    try:
+        # The shell waits at its prompt: keys typed before the prompt is
+        # printed would be echoed ahead of it and the shell's output would
+        # run on after the prompt.
+        def at_prompt():
+            lines = [line for line in shell.text().split("\n") if line]
+            return lines and lines[-1] == "$"
+        wait_until("the shell's prompt", at_prompt)
+        shell.keys("printf 'before the quiz %s\\n' 1 2 3", "Enter")
+        shell.wait_for_text("before the quiz 3")
+        wait_until("the shell's prompt after its lines", at_prompt)
+        shell.keys('"$QUIZ" --display=terminal; echo "status $?" > "$STATUS"', "Enter")
+        shell.wait_for_text("Hahaa")
+        shell.keys("x")
+        shell.wait_for_text("Kysymys 1")
+        shell.keys("Escape")
+        ended = wait_until("the end", lambda: os.path.exists(status) and open(status).read().strip())
+        check(ended == "status 0", "the quiz ended with " + ended)
+        check(shell.format("alternate_on") == "0", "still on the alternate screen")
+        screen = shell.text().split("\n")
+        everything = shell.text("-S", "-")
+        for n in (1, 2, 3):
+            check("before the quiz %d" % n in screen, "the shell's line %d is gone from its screen:\n%s"
+                  % (n, everything))
+        check(any("--display=terminal; echo" in line for line in screen),
+              "the command line is gone from the shell's screen:\n" + everything)
+        check("Kysymys" not in everything and "Tuike" not in everything,
+              "the quiz's screen was left behind on the shell's:\n" + everything)
+    finally:
+        shell.kill_server()
+
+
 CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
-         report_after_the_terminal_is_back, no_controlling_terminal]
+         report_after_the_terminal_is_back, no_controlling_terminal, shell_screen_kept]
 
 
 def scratch_folder():
@@ -497,7 +370,7 @@ def run(case):
     def factory(name, fifo=None, **options):
         if fifo:
             options["stdin"] = fifo
-        pane = Pane("%s-%d" % (name, len(panes)), **options)
+        pane = Pane("%s-%d" % (name, len(panes)), QUIZ, **options)
         panes.append(pane)
         return pane
 

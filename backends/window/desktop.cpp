@@ -1,0 +1,117 @@
+#include "backends/window/desktop.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <thread>
+
+#include "platform/ending.h"
+
+namespace platform::window {
+
+std::atomic<bool> desktop_gone{false};
+std::atomic<bool> window_lost{false};
+
+Uint32 end_event_type = static_cast<Uint32>(-1);
+Uint32 input_event_type = static_cast<Uint32>(-1);
+
+void register_outside_events() {
+  end_event_type = SDL_RegisterEvents(2);
+  input_event_type = end_event_type + 1;
+}
+
+// SDL wakes its waiting thread through a connection of its own to the
+// desktop: once the desktop is gone, no event is sent, as the waiting
+// thread wakes by itself on the dead connection.
+void push_event(Uint32 type) {
+  if (desktop_gone) return;
+  SDL_Event event{};
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+
+namespace xlib {
+
+namespace {
+
+std::thread::id program_thread;
+bool window_up = false;  // only the program's thread reads and writes it
+std::atomic<unsigned long> up_window{0};
+
+// Xlib calls this when the connection to the desktop is lost, then ends the
+// process once it returns. Where the program's thread finds the loss, inside
+// SDL, with nothing to return to, the run ends by an exception through SDL
+// and Xlib, which are not called again: the start fails, or, once the window
+// is up, the run ends as a terminal's hang-up ends it, with the files
+// written. The watcher sees the hang-up too and then stays away from SDL.
+int on_connection_lost(::Display*) {
+  desktop_gone = true;
+  if (std::this_thread::get_id() != program_thread) return 0;
+  if (!window_up) throw LostAtStart{};
+  throw Interrupted{{EndCause::display_gone}};
+}
+
+// Xlib's own handler would print the request and exit. An error about the
+// window means another client destroyed it; SDL's other requests that may
+// fail are its own concern, and it handles them.
+int on_protocol_error(::Display*, XErrorEvent* error) {
+  const unsigned long window = up_window;
+  if (window != 0 && error->resourceid == window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    window_lost = true;
+  }
+  return 0;
+}
+
+void window_is_up(::Window window) {
+  up_window = window;
+  window_up = true;
+}
+
+}  // namespace
+
+void set_handlers() {
+  program_thread = std::this_thread::get_id();
+  XSetIOErrorHandler(on_connection_lost);
+  XSetErrorHandler(on_protocol_error);
+}
+
+unsigned long window_id() { return up_window; }
+
+}  // namespace xlib
+
+// On Wayland the descriptor is asked of the Wayland library that SDL has
+// loaded.
+int desktop_connection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+  if (info.subsystem == SDL_SYSWM_X11) {
+    xlib::window_is_up(info.info.x11.window);
+    return ConnectionNumber(info.info.x11.display);
+  }
+  if (info.subsystem == SDL_SYSWM_WAYLAND) {
+    void* library = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return -1;
+    using GetFd = int (*)(void*);
+    const auto get_fd = reinterpret_cast<GetFd>(::dlsym(library, "wl_display_get_fd"));
+    const int fd = get_fd ? get_fd(info.info.wl.display) : -1;
+    ::dlclose(library);
+    return fd;
+  }
+  return -1;
+}
+
+bool has_hung_up(int connection) {
+  if (connection < 0) return false;
+  pollfd fd{connection, POLLRDHUP, 0};
+  return ::poll(&fd, 1, 0) > 0 && fd.revents != 0;
+}
+
+void end_run_if_the_desktop_went_away() {
+  if (desktop_gone || window_lost) throw Interrupted{{EndCause::display_gone}};
+}
+
+}  // namespace platform::window

@@ -1,0 +1,102 @@
+#include "backends/window/window_keyboard.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include "backends/window/desktop.h"
+#include "platform/posix/signals.h"
+
+namespace platform::window {
+
+namespace signals = posix::signals;
+
+std::optional<PcKey> WindowKeyboard::take_key() {
+  look_at_events();
+  end_run_if_the_desktop_went_away();
+  if (m_close_requested) throw Interrupted{{EndCause::window_closed}};
+  return m_queue.take();
+}
+
+void WindowKeyboard::discard_keys() {
+  handle_waiting_events();
+  end_run_if_the_desktop_went_away();
+  m_queue.clear();
+}
+
+void WindowKeyboard::wait_until_input_ready() {
+  m_input_ready = false;
+  while (!m_input_ready) {
+    m_screen.show(m_display);
+    SDL_Event event;
+    if (SDL_WaitEvent(&event)) {
+      handle(event);
+      handle_waiting_events();
+    }
+    end_run_if_the_desktop_went_away();
+    if (m_close_requested) throw Interrupted{{EndCause::window_closed}};
+  }
+}
+
+// Shows what the program drew since the last look, then takes the window's
+// events: those waiting, or, when no key is queued, the first to come,
+// however long that takes. The program polls in a loop and sees nothing new
+// until then, so it idles meanwhile with no timer running.
+void WindowKeyboard::look_at_events() {
+  m_screen.show(m_display);
+  SDL_Event event;
+  const bool waiting = m_queue.empty() && !m_close_requested;
+  if (waiting ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)) {
+    handle(event);
+    handle_waiting_events();
+    end_run_if_the_desktop_went_away();
+    m_screen.show(m_display);  // the window may have lost its picture
+  }
+}
+
+void WindowKeyboard::handle_waiting_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle(event);
+}
+
+void WindowKeyboard::handle(const SDL_Event& event) {
+  if (event.type == end_event_type) signals::end_run_if_terminated();
+  if (event.type == input_event_type) m_input_ready = true;
+  switch (event.type) {
+    case SDL_QUIT:
+      // SDL asks to quit when its Wayland connection fails, too.
+      if (has_hung_up(m_connection)) desktop_gone = true;
+      m_close_requested = true;
+      break;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+          event.syswm.msg->msg.x11.event.xdestroywindow.window == xlib::window_id()) {
+        window_lost = true;
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        m_screen.damaged();
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (KeyTranslator::is_full_screen_toggle(event.key.keysym)) {
+        m_screen.toggle_full_screen();
+      } else if (const auto key = m_translator.key_down(event.key.keysym)) {
+        m_queue.push(*key);
+      }
+      break;
+    case SDL_TEXTINPUT:
+      for (const auto key : m_translator.text_input(event.text.text)) m_queue.push(key);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::wait_for_input() {
+  if (!m_watcher.running()) return PosixHost::wait_for_input();
+  m_watcher.watch_input();
+  m_keyboard.wait_until_input_ready();
+}
+
+}  // namespace platform::window

@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""The window on a virtual X screen of its own: a question played with keys
+typed into the window, whose pixels must be the program's own screenshot of
+the same screen at the window's scale; the close button; the window
+destroyed, the X server gone, and no descriptors to spare; on Wayland too;
+and the messages when there is no screen to open a window on.
+
+usage: window_test.py QUIZ SEND_CLOSE_REQUEST CASE    (CASE: one of CASES below, or "all")
+Skipped (status 77) where Xvfb or its tools are missing.
+"""
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from displays import (WAIT, Failure, Weston, Window, Xvfb, check, headless_picture,  # noqa: E402
+                      screen_shows_colour, skip_without, wait_until)
+
+# Lines that the desktop's libraries print on their own (a GL driver that
+# cannot be loaded on the virtual screen, sound that is not there): not the
+# program's. Anything else on standard error is.
+KNOWN_NOISE = re.compile(r'^(MESA-LOADER: |libEGL warning: |libGL error: |ALSA lib |'
+                         r'Xlib: +extension "[A-Za-z0-9-]+" missing on display )')
+DISPLAY_GONE = "quiz: the display went away"
+TEN_ENTERS = ["Return"] * 10
+
+
+def printed_by_the_program(out, err):
+    with open(out, errors="replace") as o, open(err, errors="replace") as e:
+        lines = o.read().splitlines() + [line for line in e.read().splitlines() if not KNOWN_NOISE.match(line)]
+    return "\n".join(lines)[:2000]
+
+
+class Run:
+    """The program in a window, its standard output and error kept."""
+
+    def __init__(self, case, env, screenshot=None, stdin=subprocess.DEVNULL):
+        self.out = os.path.join(case.folder, "out")
+        self.err = os.path.join(case.folder, "err")
+        command = [case.quiz, "--display=window"] + (["--screenshot", screenshot] if screenshot else [])
+        # In a sanitizer build: the desktop's libraries (the message bus, the
+        # GL drivers) keep allocations to the end, which leak checking would
+        # report as the program's. Its own code is leak-checked elsewhere.
+        env = dict(env, ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+        with open(self.out, "wb") as out, open(self.err, "wb") as err:
+            self.process = subprocess.Popen(command, stdin=stdin, stdout=out, stderr=err, env=env)
+        case.runs.append(self)
+
+    def status(self):
+        """The status once the program has ended by itself."""
+        try:
+            return self.process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def printed(self):
+        return printed_by_the_program(self.out, self.err)
+
+    def expect_quiet_end(self, what):
+        status = self.status()
+        check(status == 0, "%s: status %d" % (what, status))
+        check(not self.printed(), "%s: the window run printed: %s" % (what, self.printed()))
+
+    def expect_display_gone(self, what, tmp):
+        """Through the program's own end: one line, status 129, no temporary file left."""
+        status = self.status()
+        check(status == 129, "%s: status %d" % (what, status))
+        check(self.printed() == DISPLAY_GONE, "%s: printed: %s" % (what, self.printed()))
+        check(not os.listdir(tmp), "%s: left in TMPDIR: %s" % (what, os.listdir(tmp)))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+class Case:
+    """What a case has: the program, a folder of its own, and whatever it
+    starts, stopped when it ends however it ends."""
+
+    def __init__(self, quiz, send_close_request):
+        self.quiz = quiz
+        self.send_close_request = send_close_request
+        self.folder = tempfile.mkdtemp(prefix="quiz-window-")
+        self.tmp = os.path.join(self.folder, "tmp")  # the program's TMPDIR, to be left empty
+        os.mkdir(self.tmp)
+        self.runs = []
+        self.servers = []
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def xvfb(self, size="1280x1024"):
+        server = Xvfb(self.folder, size)
+        self.servers.append(server)
+        return server
+
+    def weston(self, xvfb):
+        server = Weston(xvfb, self.folder)
+        self.servers.append(server)
+        return server
+
+    def picture(self, keys, name, scale=1):
+        return headless_picture(self.quiz, keys, self.path(name), scale)
+
+    def close(self):
+        try:
+            for run in self.runs:
+                run.stop()
+            for server in reversed(self.servers):
+                server.stop()
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def same_file(a, b):
+    with open(a, "rb") as first, open(b, "rb") as second:
+        return first.read() == second.read()
+
+
+def unique_colours(picture, crop):
+    out = subprocess.run(["convert", picture, "-crop", crop, "-unique-colors", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    return out.upper()
+
+
+# ---- the cases ----------------------------------------------------------------
+
+def question_played(case):
+    """Past the intro with Space, Down, Down, Up and Enter confirm answer 2 of
+    question 1; on question 2 the digit 4, then Up, highlight answer 3."""
+    question = case.picture(" 2\r3", "question.png")
+    question_2x = case.picture(" 2\r3", "question-2x.png", scale=2)
+    # Within a window of 1000 x 700 at scale 1, centred on black.
+    resized = case.path("question-resized.png")
+    subprocess.run(["convert", "-size", "1000x700", "xc:black", question, "-geometry", "+180+110", "-composite",
+                    resized], check=True)
+    xvfb = case.xvfb("1600x1200")
+    shot = case.path("shot.png")
+    run = Run(case, xvfb.env(), shot)
+    window = Window(xvfb, case.folder)
+    check(window.geometry() == "1280x960", "not the largest whole scale (2) for 1600 x 1200: %s" % window.geometry())
+    icon = xvfb.run("xprop", "-id", window.id, "_NET_WM_ICON", capture_output=True, text=True).stdout
+    check("Icon (64 x 64)" in icon, "the window has no icon of its own")
+    window.keys("space", "Down", "Down", "Up", "Return", "4", "Up")
+    window.wait_for_picture(question_2x, "question 2 with answer 3 highlighted")
+    # Resized, the picture keeps its proportions at the largest whole scale
+    # that fits (1 here), centred on black.
+    window.xdotool("windowsize", "--sync", window.id, "1000", "700")
+    window.wait_for_picture(resized, "the picture resized")
+    window.keys("Escape")
+    run.expect_quiet_end("Esc")
+    check(same_file(shot, question), "Esc: the screenshot is not the last screen")
+    yellow = "#FFFF55"
+    check(yellow not in unique_colours(shot, "640x16+0+0") and yellow in unique_colours(shot, "8x16+72+112")
+          and yellow not in unique_colours(shot, "8x16+72+96"), "the screen is not question 2 with answer 3 highlighted")
+    check("#FF5555" in unique_colours(shot, "640x16+0+0"), "no header on row 1")
+
+
+def result_screen(case):
+    """Through the ten questions to the result screen, which waits for Q or B:
+    keys without a meaning there change nothing, Alt+Q among them (its text
+    event must not count as a Q), and with a Finnish layout an a with
+    diaeresis. The Q after them starts again from the intro: the intro then
+    shows that every key before it was handled without effect. At the result
+    screen once more, Alt+Enter (the window's own: full screen) and the close
+    button, which ends the program as an orderly end does, with the result
+    screen in the screenshot, as the same keys give headless."""
+    result = case.picture(" " + "\r" * 10, "result.png")
+    result_2x = case.picture(" " + "\r" * 10, "result-2x.png", scale=2)
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    xvfb.run("setxkbmap", "fi", check=True)
+    shot = case.path("closed.png")
+    run = Run(case, xvfb.env(), shot)
+    window = Window(xvfb, case.folder)
+    window.keys("space", *TEN_ENTERS)
+    window.wait_for_picture(result_2x, "the result screen")
+    window.keys("alt+q", "adiaeresis", "F1", "ctrl+c", "Pause", "ctrl+Pause", "Down", "q")
+    window.wait_for_picture(intro_2x, "the intro: keys without a meaning, then Q")
+    window.keys("space", *TEN_ENTERS)
+    window.wait_for_picture(result_2x, "the result screen again")
+    window.keys("alt+Return")
+    xvfb.run(case.send_close_request, window.id, check=True)
+    run.expect_quiet_end("close button")
+    check(same_file(shot, result), "close button: the screenshot is not the result screen")
+
+
+def window_destroyed(case):
+    """The window destroyed by another client: the run ends as when the
+    desktop goes away, through the program's own end, the screenshot written."""
+    question_1 = case.picture(" ", "question-1.png")
+    question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    shot = case.path("destroyed.png")
+    run = Run(case, xvfb.env(TMPDIR=case.tmp), shot)
+    window = Window(xvfb, case.folder)
+    window.keys("space")
+    window.wait_for_picture(question_1_2x, "question 1")
+    window.xdotool("windowclose", window.id)
+    run.expect_display_gone("the window destroyed", case.tmp)
+    check(same_file(shot, question_1), "the window destroyed: the screenshot is not question 1")
+
+
+def x_server_gone(case):
+    """A desktop of 1920 x 1080: its height allows a scale of 2 and its width
+    3; the window takes the one that fits both. Then the X server goes away
+    under the window: the same end as the window destroyed."""
+    intro = case.picture("", "intro.png")
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    xvfb = case.xvfb("1920x1080")
+    shot = case.path("gone.png")
+    run = Run(case, xvfb.env(TMPDIR=case.tmp), shot)
+    window = Window(xvfb, case.folder, focus=False)
+    check(window.geometry() == "1280x960", "1920 x 1080: not the scale that fits both ways (2): %s" % window.geometry())
+    window.wait_for_picture(intro_2x, "the intro")
+    xvfb.stop()
+    run.expect_display_gone("the X server gone", case.tmp)
+    check(same_file(shot, intro), "the X server gone: the screenshot is not the intro")
+
+
+def out_of_descriptors(case):
+    """One line before any window shows, status 2, and no hang. Only the three
+    standard streams are open: the limit is the program's alone. Not under the
+    sanitizers: their checks of memory go through a pipe of their own, which
+    such a process cannot make."""
+    libraries = subprocess.run(["ldd", case.quiz], capture_output=True, text=True).stdout
+    if "libasan" in libraries or "libubsan" in libraries:
+        print("under the sanitizers: not run")
+        return
+    xvfb = case.xvfb()
+    for limit in (6, 8):
+        def limited(limit=limit):
+            resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+        with open(case.path("out"), "wb") as out, open(case.path("err"), "wb") as err:
+            result = xvfb.run(case.quiz, "--display=window", stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              preexec_fn=limited)
+        printed = printed_by_the_program(case.path("out"), case.path("err"))
+        check(result.returncode == 2 and len(printed.splitlines()) == 1,
+              "ulimit -n %d: status %d, printed: %s" % (limit, result.returncode, printed))
+
+
+def wayland(case):
+    """weston in the test's Xvfb, the program a Wayland client with no
+    DISPLAY. Without a plugin to draw title bars, libdecor would print two
+    lines of its own; with one, the window has a title bar. Losing the
+    compositor ends the run as losing the X server does."""
+    skip_without("weston")
+    question_1 = case.picture(" ", "question-1.png")
+    xvfb = case.xvfb()
+    weston = case.weston(xvfb)
+    no_plugins = case.path("no-plugins")
+    os.mkdir(no_plugins)
+    green, red = "#55FF55", "#FF5555"  # the intro's, a question's
+
+    def wait_for_colour(colour, what):
+        wait_until("Wayland, %s" % what, lambda: screen_shows_colour(xvfb, case.folder, colour))
+
+    shot = case.path("wayland.png")
+    run = Run(case, weston.env(LIBDECOR_PLUGIN_DIR=no_plugins), shot)
+    wait_for_colour(green, "no title bar plugin, the intro")
+    xvfb.run("xdotool", "key", "space", check=True)
+    wait_for_colour(red, "no title bar plugin, question 1")
+    xvfb.run("xdotool", "key", "Escape", check=True)
+    run.expect_quiet_end("Wayland, no title bar plugin")
+
+    run = Run(case, weston.env(TMPDIR=case.tmp), shot)
+    wait_for_colour(green, "the intro")
+    xvfb.run("xdotool", "key", "space", check=True)
+    wait_for_colour(red, "question 1")
+    weston.stop()
+    run.expect_display_gone("the compositor gone", case.tmp)
+    check(same_file(shot, question_1), "the compositor gone: the screenshot is not question 1")
+
+
+def no_window(case):
+    """No screen for a window: one line and status 2."""
+    plain = {name: value for name, value in os.environ.items()
+             if name not in ("SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY")}
+    for what, env in (("no graphical session", plain), ("a display that is not there", dict(plain, DISPLAY=":999"))):
+        result = subprocess.run([case.quiz, "--display=window"], stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, env=env, timeout=WAIT)  # a hang fails the test by its traceback
+        check(result.returncode == 2, "%s: status %d" % (what, result.returncode))
+        lines = result.stderr.splitlines()
+        check(len(lines) == 1 and lines[0].startswith("quiz: "), "%s: message: %s" % (what, result.stderr))
+
+
+CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window]
+
+
+def main():
+    quiz, send_close_request, name = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    skip_without(*Window.TOOLS)
+    cases = [case for case in CASES if name in ("all", case.__name__)]
+    check(cases, "no such case: %s" % name)
+    failures = 0
+    for function in cases:
+        case = Case(quiz, send_close_request)
+        try:
+            function(case)
+            print("%-20s ok" % function.__name__)
+        except Failure as failure:
+            failures += 1
+            print("%-20s FAILED: %s" % (function.__name__, failure))
+        finally:
+            case.close()
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # cleaned up when ctest ends it
+    main()
