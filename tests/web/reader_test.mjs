@@ -151,6 +151,26 @@ test("a screen reader reads the screen in Finnish, the selected answer and the e
   assert.deepEqual(session.problems, [], "no errors on the page");
 }));
 
+// The list box and the live region as any browser keeps them (the test
+// above reads Chromium's accessibility tree; this one the page's own marks).
+test("an activated answer is highlighted and its list box focused; the live region empties", { timeout: 120_000 }, () => withSession({}, async session => {
+  const { page } = session;
+  await page.goto(session.address);
+  await press(page, " ");
+  const marks = () => page.evaluate(() => {
+    const list = document.getElementById("answers");
+    return { focused: document.activeElement.id, active: list?.getAttribute("aria-activedescendant"),
+             selected: [...(list?.querySelectorAll("[aria-selected=true]") ?? [])].map(option => option.id) };
+  });
+  await eventually(marks, { focused: "screen", active: "answer-1", selected: ["answer-1"] }, "question 1, answer 1");
+  await page.$eval("#answer-4", option => option.click());
+  await eventually(marks, { focused: "answers", active: "answer-4", selected: ["answer-4"] }, "answer 4 activated");
+  await eventually(() => spoken(page), "", "the live region empties after it has spoken");
+  await press(page, "Enter");
+  await eventually(marks, { focused: "answers", active: "answer-1", selected: ["answer-1"] }, "question 2, its answers focused");
+  assert.deepEqual(session.problems, [], "no errors on the page");
+}));
+
 test("the audit finds no violations on the intro, a question, the result and the end", { timeout: 120_000 }, () => withSession({}, async session => {
   const { page } = session;
   await page.goto(session.address);
