@@ -1,9 +1,10 @@
 // The keyboard: a queue of typed keys, as the PC keyboard BIOS hands them out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -27,16 +28,25 @@ class KeyQueue {
  public:
   void push(PcKey key) { m_keys.push_back(key); }
   std::optional<PcKey> take() {
-    if (m_keys.empty()) return std::nullopt;
-    const PcKey key = m_keys.front();
-    m_keys.pop_front();
+    if (empty()) return std::nullopt;
+    const PcKey key = m_keys[m_next++];
+    // The keys taken go once they are half of the queue: it never holds more
+    // than twice the keys that wait.
+    if (2 * m_next >= m_keys.size()) {
+      m_keys.erase(m_keys.begin(), m_keys.begin() + static_cast<std::ptrdiff_t>(m_next));
+      m_next = 0;
+    }
     return key;
   }
-  bool empty() const { return m_keys.empty(); }
-  void clear() { m_keys.clear(); }
+  bool empty() const { return m_next == m_keys.size(); }
+  void clear() {
+    m_keys.clear();
+    m_next = 0;
+  }
 
  private:
-  std::deque<PcKey> m_keys;
+  std::vector<PcKey> m_keys;  // from m_next on, the keys that wait, oldest first
+  std::size_t m_next = 0;
 };
 
 class Keyboard {

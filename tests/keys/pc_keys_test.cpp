@@ -106,3 +106,25 @@ TEST(PcCharacterTable, EachCharacterAndModifierGivesTheBiosCode) {
 }
 
 }  // namespace
+
+// The keyboard's queue hands the keys out oldest first, however they come
+// and go: taken while others are typed, emptied, typed again.
+TEST(KeyQueueTest, KeysComeOutInTheOrderTyped) {
+  platform::KeyQueue queue;
+  std::string out;
+  const auto take = [&] { out += shown(queue.take()) + " "; };
+  for (std::uint8_t n = 1; n <= 5; ++n) queue.push(chr(n, 0).value());
+  take();
+  take();
+  queue.push(chr(6, 0).value());
+  for (int n = 0; n < 5; ++n) take();
+  EXPECT_EQ(out, "{1, 0} {2, 0} {3, 0} {4, 0} {5, 0} {6, 0} none ");
+  EXPECT_TRUE(queue.empty());
+  queue.push(chr(7, 0).value());
+  queue.push(chr(8, 0).value());
+  queue.clear();
+  EXPECT_TRUE(queue.empty());
+  queue.push(chr(9, 0).value());
+  EXPECT_EQ(shown(queue.take()), "{9, 0}");
+  EXPECT_EQ(shown(queue.take()), "none");
+}
