@@ -99,12 +99,12 @@ GraphicsCells cells_shown(const Display& display, const OutputLines& output) {
   return cells;
 }
 
-std::string reading_text(const GraphicsCells& cells) {
-  const auto reading = read_screen(cells);
+std::string reading_text(const ScreenReading& reading) {
   std::string text;
   for (const auto& row : reading.text_rows) {
     const bool highlighted = reading.highlighted && reading.highlighted->number_at.row == row.row;
-    text += std::to_string(row.row);
+    if (row.row >= 10) text += static_cast<char>('0' + row.row / 10);
+    text += static_cast<char>('0' + row.row % 10);
     text += highlighted ? " H " : reading.answer_on_row(row.row) ? " A " : " T ";
     for (const char byte : row.bytes) append_utf8(text, kCp437Unicode[static_cast<std::uint8_t>(byte)]);
     text += '\n';

@@ -45,6 +45,6 @@ GraphicsCells cells_shown(const Display& display, const OutputLines& output);
 // line for each row with text, top to bottom, in UTF-8: the row's number,
 // what the row is (T text, A an answer, H the highlighted answer) and its
 // text, each after a space from the last ("7 H 1. Juoksen...").
-std::string reading_text(const GraphicsCells& cells);
+std::string reading_text(const ScreenReading& reading);
 
 }  // namespace platform::web

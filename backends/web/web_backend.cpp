@@ -82,14 +82,15 @@ class Canvas {
  public:
   Canvas(const Display& display, const OutputLines& output) : m_display(display), m_output(output) {}
 
-  // What the screen shows, as its readers take it.
-  ScreenReading reading() const { return read_screen(cells_shown(m_display, m_output)); }
+  // What the canvas shows, as its readers take it: what a click is on.
+  const ScreenReading& reading() const { return m_reading; }
 
   void show() {
     if (m_shown && m_shown_revision == m_display.revision() && m_shown_output == m_output.lines()) return;
     const auto rgba = picture_of(m_display, m_output);
     page_show_picture(rgba.data(), static_cast<int>(rgba.size()));
-    page_show_text(reading_text(cells_shown(m_display, m_output)).c_str());
+    m_reading = read_screen(cells_shown(m_display, m_output));
+    page_show_text(reading_text(m_reading).c_str());
     m_shown = true;
     m_shown_revision = m_display.revision();
     m_shown_output = m_output.lines();
@@ -101,6 +102,7 @@ class Canvas {
   bool m_shown = false;
   std::uint64_t m_shown_revision = 0;
   std::vector<std::string> m_shown_output;
+  ScreenReading m_reading;
 };
 
 // The keys typed on the page. Every look at the keyboard first shows what

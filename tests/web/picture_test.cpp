@@ -79,6 +79,6 @@ TEST(ScreenText, EachRowWithTextAsTheReadingTakesItTheOutputOverTheBottomRows) {
   OutputLines output;
   output.write("\xDB\xDB");
 
-  EXPECT_EQ(platform::web::reading_text(platform::web::cells_shown(display, output)),
+  EXPECT_EQ(platform::web::reading_text(platform::read_screen(platform::web::cells_shown(display, output))),
             "1 T Kysymys \u00E4\n6 A 1. Yksi\n7 H 2. Kaksi\n8 A 3. Kolme\n30 T \u2588\u2588\n");
 }
