@@ -41,7 +41,9 @@ class CurrentRun {
  private:
   Run m_run;
 };
-Run& run();
+// Set by CurrentRun; read on every cell written, so inline.
+inline Run* the_run = nullptr;
+inline Run& run() { return *the_run; }
 
 inline platform::Machine& machine() { return run().machine; }
 

@@ -40,8 +40,6 @@ static_assert(in_code_order(kFatalReports), "kFatalReports is indexed by FatalCo
 using internal::machine;
 using internal::run;
 
-internal::Run* the_run = nullptr;
-
 void write_output(std::string_view bytes) { machine().host.write_output(bytes); }
 
 // Floating point is always the processor's own here; what stays of the
@@ -248,7 +246,6 @@ Stop run_until_stopped(const MainRoutine& main_routine) {
 
 internal::CurrentRun::CurrentRun(platform::Machine machine) : m_run(machine) { the_run = &m_run; }
 internal::CurrentRun::~CurrentRun() { the_run = nullptr; }
-internal::Run& internal::run() { return *the_run; }
 
 const StartState& start_state() { return run().start; }
 

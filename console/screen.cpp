@@ -1,5 +1,9 @@
 // Screen and text output: modes, colours, the cursor and the placement rules.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "console/internal.h"
 
@@ -46,11 +50,22 @@ void line_advance() {
   }
 }
 
+// Bytes drawn one after the other, each in the next cell, a row at a time.
+void write_characters(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (screen().cursor_column > screen().columns) line_advance();  // the pending wrap
+    const auto room = static_cast<std::size_t>(screen().columns + 1 - screen().cursor_column);
+    const std::string_view on_this_row = bytes.substr(0, room);
+    display().write_text(screen().cursor_row, screen().cursor_column, on_this_row,
+                         static_cast<std::uint8_t>(screen().foreground));
+    screen().cursor_column += static_cast<int>(on_this_row.size());
+    bytes.remove_prefix(on_this_row.size());
+  }
+}
+
 void write_character(std::uint8_t byte) {
-  if (screen().cursor_column > screen().columns) line_advance();  // the pending wrap
-  display().write_cell(screen().cursor_row, screen().cursor_column, byte,
-                       static_cast<std::uint8_t>(screen().foreground));
-  ++screen().cursor_column;
+  const char c = static_cast<char>(byte);
+  write_characters(std::string_view(&c, 1));
 }
 
 void blank_screen() {
@@ -98,22 +113,51 @@ void cursor_down() {
   if (on_window_row() && screen().cursor_row < screen().window_bottom) ++screen().cursor_row;
 }
 
-// The control bytes that act instead of showing their glyph; false for a
-// byte that is drawn.
-bool perform_control(std::uint8_t byte) {
-  switch (byte) {
-    case 7: display().sound_bell(); return true;
-    case 9: tab(); return true;
-    case 10:
-    case 13: line_advance(); return true;
-    case 11: screen().cursor_row = 1; screen().cursor_column = 1; return true;
-    case 12: blank_screen(); return true;
-    case 28: cursor_right(); return true;
-    case 29: cursor_left(); return true;
-    case 30: cursor_up(); return true;
-    case 31: cursor_down(); return true;
-    default: return false;
+void ring_bell() { display().sound_bell(); }
+
+void home_cursor() {
+  screen().cursor_row = 1;
+  screen().cursor_column = 1;
+}
+
+// The control bytes that act instead of showing their glyph.
+struct Control {
+  std::uint8_t byte;
+  void (*act)();
+};
+constexpr Control kControls[] = {
+    {7, ring_bell},     {9, tab},          {10, line_advance}, {11, home_cursor}, {12, blank_screen},
+    {13, line_advance}, {28, cursor_right}, {29, cursor_left}, {30, cursor_up},   {31, cursor_down},
+};
+
+constexpr std::uint32_t kActing = [] {
+  std::uint32_t bits = 0;
+  for (const Control& control : kControls) bits |= 1u << control.byte;
+  return bits;
+}();
+
+constexpr bool acts(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return byte < 0x20 && (kActing >> byte & 1u);
+}
+
+// How many bytes of the text are drawn before the first that acts. Most
+// texts have none: eight bytes at a time, a word none of whose bytes is below
+// 0x20 holds none (the test is exact: it flags a word only when one is).
+std::size_t drawn_length(std::string_view text) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+  std::size_t length = 0;
+  for (std::uint64_t word; length + sizeof word <= text.size(); length += sizeof word) {
+    std::memcpy(&word, text.data() + length, sizeof word);
+    if ((word - kEachByte * 0x20) & ~word & (kEachByte * 0x80)) break;
   }
+  while (length < text.size() && !acts(text[length])) ++length;
+  return length;
+}
+
+const Control& control_of(char c) {
+  return *std::find_if(std::begin(kControls), std::end(kControls),
+                       [&](const Control& control) { return control.byte == static_cast<std::uint8_t>(c); });
 }
 
 }  // namespace
@@ -175,9 +219,15 @@ void print_text(const Text& text, LineEnd line_end) {
   // The fit rule: a text that does not fit the rest of the row starts on the next one.
   const auto room = static_cast<std::size_t>(screen().columns + 1 - screen().cursor_column);
   if (screen().cursor_column > 1 && text.size() > room) line_advance();
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (!perform_control(byte)) write_character(byte);
+  // Runs of drawn bytes are written whole; a control byte acts between them.
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t drawn = drawn_length(rest);
+    write_characters(rest.substr(0, drawn));
+    rest.remove_prefix(drawn);
+    if (rest.empty()) break;
+    control_of(rest.front()).act();
+    rest.remove_prefix(1);
   }
   if (line_end == LineEnd::yes) line_advance();
 }

@@ -6,7 +6,7 @@ _tuike_quiz() {
 
   case $prev in
     --display)
-      COMPREPLY=($(compgen -W 'terminal window headless' -- "$cur"))
+      COMPREPLY=($(compgen -W 'terminal lines window headless' -- "$cur"))
       return
       ;;
     --screen-dump)

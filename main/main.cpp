@@ -12,6 +12,7 @@
 #include "main/options.h"
 #include "platform/posix/output_file.h"
 #include "backends/headless/headless.h"
+#include "backends/lines/lines_backend.h"
 #include "platform/pixels/png_loader.h"
 #include "platform/pixels/surface.h"
 #include "platform/posix/posix_host.h"
@@ -27,14 +28,22 @@ namespace {
 // The name the program was started by, for its messages.
 std::string program = "quiz";
 
+using platform::filled_in;
+
+// A line on standard error. A translated text is the words of a message,
+// never a format, and what it and the C library say is shown as text.
+void say(const std::string& line) { std::fputs(app::shown(line).c_str(), stderr); }
+
+void say_failure(const std::string& message) { say(filled_in("%s: %s\n", {program, message})); }
+
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-  std::fprintf(stderr, _("Try '%s --help' for more information.\n"), program.c_str());
+  say_failure(message);
+  say(filled_in(_("Try '%s --help' for more information.\n"), {program}));
   return platform::kExitUsage;
 }
 
 int cannot_write(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, _("%s: cannot write '%s': %s\n"), program.c_str(), path.c_str(), reason.c_str());
+  say(filled_in(_("%s: cannot write %s: %s\n"), {program, app::shell_quoted(path), reason}));
   return platform::kExitUsage;
 }
 
@@ -50,8 +59,8 @@ int cannot_open(const std::string& path, const std::string& reason) {
 // --help and --version: a text that cannot be written whole (a full disk, a
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, _("%s: write error: %s\n"), program.c_str(), std::strerror(errno));
+  if (std::fputs(app::shown(text).c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  say(filled_in(_("%s: write error: %s\n"), {program, std::strerror(errno)}));
   return platform::kExitError;
 }
 
@@ -70,16 +79,24 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
       if (platform::terminal::has_controlling_terminal()) {
-        return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+        return platform::terminal::make_terminal_backend(error);
       }
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
         return platform::window::make_window_backend(error);
+      }
+      // A terminal is there, and nothing is drawn on it: the user hears why.
+      if (platform::terminal::given_a_terminal_not_its_own()) {
+        std::fprintf(stderr, _("%s: playing headless: this terminal is not the program's controlling terminal "
+                               "(setsid, su -c); choose a display with --display\n"),
+                     program.c_str());
       }
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::terminal:
-      return platform::terminal::make_terminal_backend(quiz::kHighlightColour, error);
+      return platform::terminal::make_terminal_backend(error);
+    case app::DisplayChoice::lines:
+      return platform::lines::make_lines_backend(error);
     case app::DisplayChoice::window:
       return platform::window::make_window_backend(error);
   }
@@ -108,7 +125,7 @@ int main(int argc, char** argv) {
   // Before anything is taken over: from here on, whatever signal ends the
   // process finds every end step to run.
   if (!platform::posix::signals::install()) {
-    std::fprintf(stderr, _("%s: cannot watch for signals: %s\n"), program.c_str(), std::strerror(errno));
+    say(filled_in(_("%s: cannot watch for signals: %s\n"), {program, std::strerror(errno)}));
     return platform::kExitUsage;
   }
 
@@ -124,7 +141,7 @@ int main(int argc, char** argv) {
 
   auto backend = make_backend(options.display, error);
   if (!backend) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    say_failure(error);
     return platform::kExitUsage;
   }
 
@@ -136,9 +153,12 @@ int main(int argc, char** argv) {
   picture.attach(nullptr);
   backend.reset();
 
+  // `kill %1` of a job in the background: what is said from here on must
+  // not stop it again.
+  if (ending.cause == platform::EndCause::signal) platform::posix::signals::write_even_in_background();
   int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    say_failure(message);
   }
   // A file asked for and not written is a failure, whatever the quiz's own end.
   if (dump && !dump->commit(platform::screen_dump(picture), error)) status = cannot_write(dump->path(), error);

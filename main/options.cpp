@@ -40,6 +40,7 @@ struct DisplayName {
 
 constexpr DisplayName kDisplays[] = {
     {"terminal", DisplayChoice::terminal},
+    {"lines", DisplayChoice::lines},
     {"window", DisplayChoice::window},
     {"headless", DisplayChoice::headless},
 };
@@ -52,9 +53,10 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-std::string in_quotes(std::string_view text) { return joined({"'", text, "'"}); }
+// What the user typed, in quotes that show every byte of it.
+std::string in_quotes(std::string_view text) { return shell_quoted(text); }
 
-std::string option_named(std::string_view name) { return joined({"'--", name, "'"}); }
+std::string option_named(std::string_view name) { return shell_quoted(joined({"--", name})); }
 
 // The option a long name stands for: itself, or the only option it begins.
 std::variant<const KnownOption*, UsageError> long_option_named(std::string_view name) {
@@ -87,7 +89,7 @@ std::optional<UsageError> apply(const KnownOption& known, const std::string& val
                                       [&](const DisplayName& display) { return display.name == value; });
       if (found == std::end(kDisplays)) {
         return UsageError{
-            filled_in(_("invalid display %s for '--display': terminal, window or headless"), {in_quotes(value)})};
+            filled_in(_("invalid display %s for '--display': terminal, lines, window or headless"), {in_quotes(value)})};
       }
       options.display = found->choice;
       return std::nullopt;
@@ -129,11 +131,14 @@ constexpr char kHelp[] =
     N_("A mock driving-school test in Finnish: an intro screen, ten questions with\n"
        "five answers each, and the score out of ten.\n"
        "\n"
-       "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'window' (on\n"
-       "                          an X11 or Wayland desktop) or 'headless' (no screen;\n"
-       "                          the keys are the bytes of standard input). Without\n"
-       "                          it: the terminal the program runs in; without one,\n"
-       "                          a window when there is a desktop; else headless\n"
+       "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'lines' (the\n"
+       "                          screen as plain lines on the terminal, for braille\n"
+       "                          and speech and where the cursor cannot be placed,\n"
+       "                          as with TERM=dumb), 'window' (on an X11 or Wayland\n"
+       "                          desktop) or 'headless' (no screen; the keys are\n"
+       "                          the bytes of standard input). Without it: the\n"
+       "                          terminal the program runs in; without one, a\n"
+       "                          window when there is a desktop; else headless\n"
        "      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
        "                          as text: 30 rows of 80 characters, an empty line,\n"
        "                          then 30 rows of the cells' colours in hexadecimal\n"

@@ -12,7 +12,7 @@
 
 namespace app {
 
-enum class DisplayChoice { automatic, headless, terminal, window };
+enum class DisplayChoice { automatic, headless, terminal, lines, window };
 
 // What the program is asked to do: play, or only tell about itself. The first
 // of --help and --version wins, and nothing after it is read.

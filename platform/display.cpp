@@ -1,7 +1,10 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
+#include <type_traits>
 
 namespace platform {
 
@@ -11,6 +14,11 @@ bool is_text_mode(int mode) {
 }
 
 namespace {
+// No mode has rows wider than this.
+constexpr std::size_t kWidestRow = 80;
+// Cells are compared and copied as bytes.
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+
 int columns_of(int text_mode) {
   return text_mode <= bios_mode::kText40 ? 40 : 80;
 }
@@ -91,6 +99,29 @@ void Display::write_cell(int row, int column, std::uint8_t byte, std::uint8_t co
   const Cell written{byte, colour};
   if (target == written) return;  // the answer menu rewrites itself all the time
   target = written;
+  changed();
+}
+
+void Display::write_text(int row, int column, std::string_view bytes, std::uint8_t colour) {
+  assert(row >= 1 && row <= m_status.rows && column >= 1 &&
+         column + static_cast<int>(bytes.size()) - 1 <= m_status.columns);
+  // The cells as they are to be, then compared and copied whole: the answer
+  // menu rewrites itself all the time, mostly with what is there already.
+  // A whole row's worth each time, each cell as the 16 bits it is in memory
+  // (its byte first): a loop of fixed length that compilers make a few wide
+  // moves of.
+  std::array<std::uint8_t, kWidestRow> row_bytes{};
+  std::memcpy(row_bytes.data(), bytes.data(), bytes.size());
+  std::array<std::uint16_t, kWidestRow> written;
+  const auto colour_bits = static_cast<std::uint16_t>(colour << (std::endian::native == std::endian::little ? 8 : 0));
+  const int byte_shift = std::endian::native == std::endian::little ? 0 : 8;
+  for (std::size_t i = 0; i < kWidestRow; ++i) {
+    written[i] = static_cast<std::uint16_t>(row_bytes[i] << byte_shift | colour_bits);
+  }
+  Cell* target = cells() + (row - 1) * m_status.columns + (column - 1);
+  const std::size_t size = bytes.size() * sizeof(Cell);
+  if (std::memcmp(target, written.data(), size) == 0) return;
+  std::memcpy(static_cast<void*>(target), written.data(), size);
   changed();
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -127,6 +128,9 @@ class Display {
   // Cell operations on the screen of the mode in force; rows and columns
   // from 1.
   void write_cell(int row, int column, std::uint8_t byte, std::uint8_t colour);
+  // The bytes in one colour into the cells from this one on, all on its row:
+  // as a write_cell of each, in one pass.
+  void write_text(int row, int column, std::string_view bytes, std::uint8_t colour);
   void fill_rows(int first_row, int last_row, Cell fill);
   // Rows first_row + 1 to last_row move up by one; last_row becomes fill.
   void scroll_up(int first_row, int last_row, Cell fill);

@@ -27,11 +27,13 @@ ALLOWED = {
     "backends/sim": {PLATFORM},
     "backends/headless": {PLATFORM, "platform/posix"},
     "backends/terminal": {PLATFORM, "platform/keys", "platform/posix"},
+    # The line display: the terminal display's session and keys, its own presenter.
+    "backends/lines": {PLATFORM, "backends/terminal"},
     "backends/window": {PLATFORM, "platform/keys", "platform/pixels", "platform/posix"},
     "backends/web": {PLATFORM, "platform/keys", "platform/pixels"},
     # The program's entries, which wire the layers together.
     "main": {"quiz", "console", PLATFORM, "backends/headless", "platform/pixels", "platform/posix",
-             "backends/terminal", "backends/window"},
+             "backends/terminal", "backends/lines", "backends/window"},
     "main/web": {"quiz", "console", PLATFORM, "backends/web"},
     # Run while the program is built.
     "tools": {"console", PLATFORM, "platform/pixels"},

@@ -2,10 +2,14 @@
 """The window and the PNG writer are loaded only when they are used: a run
 on the terminal or headless loads no SDL, X or sound library, no libpng or
 zlib unless it writes a screenshot, and few libraries at all; the window
-display or a screenshot, asked for where its module or SDL is missing, says
-so in one line with status 2, and the other displays still work.
+display or a screenshot, asked for where its module or SDL is missing, or
+where the module lacks its entry or needs a function no library has, says so
+in one line with status 2, and the other displays still work.
 
-usage: loaded_libraries_test.py QUIZ MAX_LIBRARIES   (0: do not count, as under sanitizers)
+usage: loaded_libraries_test.py QUIZ MAX_LIBRARIES PART MODULE_MISSING_SYMBOL
+       (MAX_LIBRARIES 0: do not count, as under sanitizers; PART: headless, or
+       terminal for the runs on a pseudo-terminal of their own, skipped with
+       77 where none can be made)
 """
 import os
 import pty
@@ -20,6 +24,9 @@ import time
 
 QUIZ = os.path.abspath(sys.argv[1])
 MAX_LIBRARIES = int(sys.argv[2])
+PART = sys.argv[3]
+MODULE_MISSING_SYMBOL = sys.argv[4]
+SKIP = 77
 WAIT = 20.0
 # What only the window may bring in.
 WINDOW_ONLY = re.compile(r"/(libSDL|libX|libxcb|libwayland|libpulse|libasound|libdbus|libGL|libEGL|window\.so)")
@@ -58,7 +65,11 @@ def headless_run(log_dir, *options):
 
 def terminal_run(log_dir, *options):
     """A whole run on a terminal of its own, typed at once."""
-    pid, master = pty.fork()
+    try:
+        pid, master = pty.fork()
+    except OSError as error:  # a build chroot without /dev/pts
+        print("SKIP: no pseudo-terminal to run on: %s" % error)
+        sys.exit(SKIP)
     if pid == 0:
         os.execve(QUIZ, [QUIZ, "--display=terminal", *options], environment(log_dir))
     deadline = time.monotonic() + WAIT
@@ -156,6 +167,28 @@ def without_the_module():
         shutil.rmtree(folder)
 
 
+def with_broken_modules():
+    """Beside the program, a window module that needs a function no library
+    has, and as the PNG writer a module without its entry (the window's)."""
+    folder = tempfile.mkdtemp(prefix="quiz-broken-modules-")
+    try:
+        program = os.path.join(folder, "quiz")
+        shutil.copy(QUIZ, program)
+        shutil.copy(MODULE_MISSING_SYMBOL, os.path.join(folder, "window.so"))
+        shutil.copy(os.path.join(os.path.dirname(QUIZ), "window.so"), os.path.join(folder, "png.so"))
+        window_refused(program, dict(os.environ, DISPLAY=":0"), "undefined symbol: quiz_function_no_library_has",
+                       "a module lacking a symbol")
+        shot = os.path.join(folder, "shot.png")
+        run = subprocess.run([program, "--display=headless", "--screenshot", shot], input=WHOLE_RUN,
+                             capture_output=True, timeout=WAIT)
+        lines = run.stderr.decode(errors="replace").splitlines()
+        check(run.returncode == 2 and len(lines) == 1 and "has no entry 'quiz_encode_png'" in lines[0]
+              and not os.path.exists(shot),
+              "a PNG writer without its entry: status %d, said %r" % (run.returncode, lines))
+    finally:
+        shutil.rmtree(folder)
+
+
 def without_sdl():
     """SDL hidden from the program in a mount namespace of its own (as root,
     where namespaces can be made: skipped otherwise)."""
@@ -181,10 +214,13 @@ def without_sdl():
 
 
 def main():
-    check_libraries("headless", headless_run)
-    check_libraries("terminal", terminal_run)
-    without_the_module()
-    without_sdl()
+    if PART == "terminal":
+        check_libraries("terminal", terminal_run)
+    else:
+        check_libraries("headless", headless_run)
+        without_the_module()
+        with_broken_modules()
+        without_sdl()
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

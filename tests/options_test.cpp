@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "main/language.h"
 #include "main/options.h"
 
 using app::DisplayChoice;
@@ -29,6 +31,7 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
       {{}, play, automatic, {}, {}},
       {{"--display=headless"}, play, DisplayChoice::headless, {}, {}},
       {{"--display", "terminal"}, play, DisplayChoice::terminal, {}, {}},
+      {{"--display=lines"}, play, DisplayChoice::lines, {}, {}},
       {{"--disp", "window"}, play, DisplayChoice::window, {}, {}},  // an abbreviation
       {{"--display=window", "--display=headless"}, play, DisplayChoice::headless, {}, {}},  // the last wins
       {{"--screen-dump", "d.txt", "--screenshot=s.png"}, play, automatic, "d.txt", "s.png"},
@@ -57,8 +60,9 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
 
 TEST(Options, MistakesAreOneLineUsageErrors) {
   const std::pair<Arguments, std::string> cases[] = {
-      {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, window or headless"},
-      {{"--display="}, "invalid display '' for '--display': terminal, window or headless"},
+      {{"--display=vga"}, "invalid display 'vga' for '--display': terminal, lines, window or headless"},
+      {{"--display="}, "invalid display '' for '--display': terminal, lines, window or headless"},
+      {{"--display=term"}, "invalid display 'term' for '--display': terminal, lines, window or headless"},
       {{"--display"}, "option '--display' requires an argument"},
       {{"--screenshot"}, "option '--screenshot' requires an argument"},
       {{"--screen-dump="}, "option '--screen-dump' needs a file name"},
@@ -72,6 +76,10 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
       {{"-"}, "unexpected argument '-'"},
       {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--display=headless", "extra"}, "unexpected argument 'extra'"},
+      // What the user typed, in quotes that show it byte for byte.
+      {{"--display=\x1b[2J"}, "invalid display ''$'\\033''[2J' for '--display': terminal, lines, window or headless"},
+      {{"--bogus\a"}, "unrecognized option '--bogus'$'\\a'"},
+      {{"it's"}, "unexpected argument \"it's\""},
   };
   for (const auto& [arguments, message] : cases) {
     const auto parsed = app::parse_options(arguments);
@@ -83,6 +91,29 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
     ASSERT_TRUE(std::holds_alternative<app::UsageError>(parsed)) << shown;
     EXPECT_EQ(std::get<app::UsageError>(parsed).message, message) << shown;
   }
+}
+
+// As GNU programs quote file names: what a shell reads back as the name, with
+// no byte a terminal takes as a command.
+TEST(Messages, NamesAreQuotedAsAShellReadsThem) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"d.txt", "'d.txt'"},
+      {"", "''"},
+      {"a b*", "'a b*'"},
+      {"a\\b", "'a\\b'"},
+      {"it's", "\"it's\""},
+      {"it's $HOME", "'it'\\''s $HOME'"},
+      {"/nonexistent/\x1b]0;PWNED\a\x1b[2J", "'/nonexistent/'$'\\033'']0;PWNED'$'\\a\\033''[2J'"},
+      {"\x1b'", "''$'\\033'\\'''"},
+      {"x\n", "'x'$'\\n'"},
+      {"\t\x7f", "''$'\\t\\177'"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(app::shell_quoted(name), expected) << name;
+}
+
+TEST(Messages, ATextShowsNoCommandToTheTerminal) {
+  EXPECT_EQ(app::shown("quiz: \x1b]0;PWNED\a\x1b[2J\r\n"), "quiz: \\033]0;PWNED\\a\\033[2J\\r\n");
+  EXPECT_EQ(app::shown("Usage: quiz\n\nwords\n"), "Usage: quiz\n\nwords\n");
 }
 
 TEST(Options, TheTwoOutputFilesMayNotBeOne) {
@@ -120,6 +151,24 @@ TEST(Options, HelpExplainsEveryOptionAndStatusUnderTheStartedName) {
                            "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N ", "\n  255 "}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
+  // The statuses' words in a column of their own from column 10, filled:
+  // a line ends only where its next word would pass column 79.
+  const std::string heading = "Exit status:\n";
+  const auto from = help.find(heading) + heading.size();
+  std::istringstream statuses(help.substr(from, help.find("\n\n", from) - from));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(statuses, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 5u) << help;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(line.size() > 9 && line[8] == ' ' && line[9] != ' ') << line;
+    if (i + 1 < lines.size() && lines[i + 1].starts_with("         ")) {
+      const std::string next_word = lines[i + 1].substr(9, lines[i + 1].find(' ', 9) - 9);
+      EXPECT_GT(line.size() + 1 + next_word.size(), 79u) << line << " | " << next_word;
+    }
+  }
+
   const std::string version = app::version_text();
   EXPECT_TRUE(version.starts_with("tuike-quiz (Tuike Quiz) 1.")) << version;
   EXPECT_NE(version.find("\nLicense MIT"), std::string::npos) << version;

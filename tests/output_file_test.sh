@@ -17,36 +17,44 @@ running() { local state; state=$(cut -d' ' -f3 "/proc/$1/stat" 2> /dev/null) && 
 is_dump() { [ "$(grep -c '' "$1")" -eq 61 ] && grep -q 'läpäissyt' "$1"; }
 
 # Status 2 and the message, and nothing in the folder changed: no file
-# written, no temporary file left.
+# written, no temporary file left. Refused when the program starts: the run
+# asks for the window without a desktop, and a file not refused first would
+# end it on the display instead. One line, or a usage error's two.
 expect_refused() {
   local what=$1 message=$2; shift 2
   local before err status
   before=$(ls -AlR)
-  err=$("$quiz" "$@" < /dev/null 2>&1 > /dev/null)
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$quiz" --display=window "$@" < /dev/null 2>&1 > /dev/null)
   status=$?
   [ "$status" -eq 2 ] || fail "$what: status $status"
   [[ "$err" == "quiz: "*"$message"* ]] || fail "$what: message: $err"
+  [ "$(grep -vc "^Try 'quiz --help'" <<<"$err")" -eq 1 ] || fail "$what: not one line: $err"
   [ "$(ls -AlR)" = "$before" ] || fail "$what: the folder changed: $(ls -A)"
 }
 mkdir folder
 ln -s loop loop
 ln -s target link
 : > hard && ln hard hard2
-expect_refused "a missing folder" "'missing/d.txt': No such file or directory" $headless --screen-dump missing/d.txt
-expect_refused "a folder" "Is a directory" $headless --screen-dump folder
-expect_refused "a loop of links" "'loop': Too many levels of symbolic links" $headless --screen-dump loop
-expect_refused "a descriptor not open" "Bad file descriptor" $headless --screen-dump /dev/fd/99
-expect_refused "a descriptor open to read" "Bad file descriptor" $headless --screen-dump /dev/stdin
-expect_refused "one name twice" "name the same file './one'" $headless --screen-dump one --screenshot ./one
-expect_refused "a name and a link to it" "name the same file 'link'" $headless --screen-dump target --screenshot link
-expect_refused "a link and the name it leads to" "name the same file 'target'" $headless --screen-dump link --screenshot target
-expect_refused "two hard links" "name the same file" $headless --screen-dump hard --screenshot hard2
+: > readable
+expect_refused "a missing folder" "'missing/d.txt': No such file or directory" --screen-dump missing/d.txt
+expect_refused "a folder" "Is a directory" --screen-dump folder
+expect_refused "a loop of links" "'loop': Too many levels of symbolic links" --screen-dump loop
+# A descriptor is written only where it was opened to be written.
+expect_refused "a descriptor not open" "'/dev/fd/99': Bad file descriptor" --screen-dump /dev/fd/99
+expect_refused "standard input, open to read" "'/dev/stdin': Bad file descriptor" --screen-dump /dev/stdin
+exec 3< readable
+expect_refused "a descriptor open to read" "'/proc/self/fd/3': Bad file descriptor" --screenshot /proc/self/fd/3
+exec 3<&-
+expect_refused "one name twice" "name the same file './one'" --screen-dump one --screenshot ./one
+expect_refused "a name and a link to it" "name the same file 'link'" --screen-dump target --screenshot link
+expect_refused "a link and the name it leads to" "name the same file 'target'" --screen-dump link --screenshot target
+expect_refused "two hard links" "name the same file" --screen-dump hard --screenshot hard2
 # Failing once the first file was made.
-expect_refused "a screenshot into a missing folder" "No such file or directory" \
-  $headless --screen-dump d.txt --screenshot missing/s.png
-expect_refused "the window without a desktop" "" \
-  env -u DISPLAY -u WAYLAND_DISPLAY "$quiz" --display=window --screen-dump d.txt --screenshot s.png
-rm -r folder loop link hard hard2
+expect_refused "a screenshot into a missing folder" "'missing/s.png': No such file or directory" \
+  --screen-dump d.txt --screenshot missing/s.png
+expect_refused "the window without a desktop" "window" --screen-dump d.txt --screenshot s.png
+expect_refused "a long name, then the window without a desktop" "window" --screen-dump "$(printf 'n%.0s' $(seq 251)).txt"
+rm -r folder loop link hard hard2 readable
 
 # A name of one of the program's own descriptors is written through it,
 # appending where it was opened to append.
@@ -113,18 +121,101 @@ for modes in 600:600 640:640 604:604 4777:777 2755:755; do
   [ "$(stat -c %a mode.txt)" = "${modes#*:}" ] || fail "replaced ${modes%:*} file has mode $(stat -c %a mode.txt)"
   rm -f mode.txt
 done
-(umask 027 && "$quiz" $headless --screen-dump new.txt < /dev/null)
-[ "$(stat -c %a new.txt)" = 640 ] || fail "new file under umask 027 has mode $(stat -c %a new.txt)"
-rm new.txt
-
-# Every name the file system takes, also one too long for a temporary name
-# beside it; new, then replaced.
+# A name too long for a temporary name beside it: its file is made, and
+# written, in place.
 long=$(printf 'n%.0s' $(seq 251)).txt
-for _ in new replaced; do
-  "$quiz" $headless --screen-dump "$long" < /dev/null && is_dump "$long" || fail "a name of ${#long} bytes"
+for name in new.txt "$long"; do
+  for modes in 002:664 022:644 027:640 077:600 000:666 222:444; do
+    (umask "${modes%:*}" && "$quiz" $headless --screen-dump "$name" < /dev/null)
+    [ "$(stat -c %a "$name")" = "${modes#*:}" ] || fail "new file of ${#name} bytes under umask ${modes%:*} has mode $(stat -c %a "$name")"
+    rm -f "$name"
+  done
 done
-[ "$(ls -A)" = "$long" ] || fail "a name of ${#long} bytes left $(ls -A)"
-rm "$long"
+
+# Every name the file system takes, new, then replaced: the dump and nothing
+# else, also over an older, longer file, whether the file is replaced or
+# written in place.
+"$quiz" $headless --screen-dump expected.txt < /dev/null
+for name in short.txt "$long"; do
+  for old in none same longer; do
+    case $old in
+      same) cp expected.txt "$name" ;;
+      longer) head -c 20000 /dev/urandom > "$name" ;;
+    esac
+    "$quiz" $headless --screen-dump "$name" < /dev/null && cmp -s expected.txt "$name" \
+      || fail "a name of ${#name} bytes over $old: status $?, $(wc -c < "$name") bytes"
+    [ "$(ls -A | grep -vx expected.txt)" = "$name" ] || fail "a name of ${#name} bytes left $(ls -A)"
+    rm -f "$name"
+  done
+done
+
+# A write that would fail for want of room, foreseen before anything of the
+# old file changes: under a file size limit, and on a full file system (a
+# tmpfs of the test's own, seen by no other process).
+head -c 8893 /dev/urandom > old.txt
+for name in short.txt "$long"; do
+  cp old.txt "$name"
+  err=$(prlimit --fsize=2048 "$quiz" $headless --screen-dump "$name" < /dev/null 2>&1)
+  status=$?
+  [ "$status" -eq 2 ] && [[ "$err" == *": File too large" ]] || fail "${#name} bytes over a size limit: status $status, $err"
+  cmp -s old.txt "$name" || fail "${#name} bytes over a size limit: the old file is now $(wc -c < "$name") bytes"
+  [ "$(ls -A | grep -vx 'expected.txt\|old.txt')" = "$name" ] || fail "${#name} bytes over a size limit left $(ls -A)"
+  rm "$name"
+done
+# No more than the limit is no failure.
+for name in short.txt "$long"; do
+  cp old.txt "$name"
+  prlimit --fsize="$(wc -c < expected.txt)" "$quiz" $headless --screen-dump "$name" < /dev/null && cmp -s expected.txt "$name" \
+    || fail "${#name} bytes at the size limit"
+  rm "$name"
+done
+rm old.txt
+mkdir small
+# shellcheck disable=SC2016  # expanded by the shell in the namespace
+on_full_disk='
+  mount -t tmpfs -o size=64k tmpfs small || exit 3
+  cd small && printf "old\n" > "$2" && ! head -c 1M /dev/zero 2> /dev/null > fill || exit 3
+  "$1" --display=headless --screen-dump "$2" < /dev/null 2> ../err.txt
+  echo $? > ../status.txt
+  cp "$2" ../kept.txt && rm fill
+  "$1" --display=headless --screen-dump "$2" < /dev/null && cp "$2" ../written.txt
+  ls -A > ../left.txt'
+if why=$(unshare --user --map-root-user --mount true 2>&1); then
+  for name in short.txt "$long"; do
+    unshare --user --map-root-user --mount sh -c "$on_full_disk" sh "$quiz" "$name" || fail "on a full disk: cannot set up: $?"
+    [ "$(cat status.txt)" = 2 ] && [[ "$(cat err.txt)" == *": No space left on device" ]] \
+      || fail "${#name} bytes on a full disk: status $(cat status.txt), $(cat err.txt)"
+    [ "$(cat kept.txt)" = old ] || fail "${#name} bytes on a full disk: the old file is now $(wc -c < kept.txt) bytes"
+    cmp -s expected.txt written.txt && [ "$(cat left.txt)" = "$name" ] || fail "${#name} bytes once there is room: left $(cat left.txt)"
+    rm -f status.txt err.txt kept.txt written.txt left.txt
+  done
+else
+  echo "SKIP: on a full disk: no tmpfs of the test's own can be mounted: $why"
+fi
+rmdir small
+rm expected.txt
+
+# A crash during the quiz leaves no file the run made in place: one for a
+# new name too long for a temporary name, or the one a link names.
+mkfifo keys
+ln -s by-link.txt link.txt
+for name in "$long" link.txt; do
+  exec 4<> keys  # held open: the quiz waits for its keys
+  (ulimit -c 0 && exec "$quiz" $headless --screen-dump "$name" < keys) &
+  pid=$!
+  for _ in $(seq 400); do
+    grep -q poll "/proc/$pid/wchan" 2> /dev/null && break
+    sleep 0.05
+  done
+  [ -e "$name" ] || fail "${#name} bytes: no file made in place while the quiz runs"
+  kill -SEGV "$pid"
+  wait "$pid" 2> /dev/null
+  status=$?
+  exec 4>&-
+  [ "$status" -eq 139 ] || fail "a crash with ${#name} bytes: status $status"
+  [ "$(ls -A | tr '\n' ' ')" = "keys link.txt " ] || fail "a crash with ${#name} bytes left $(ls -A)"
+done
+rm keys link.txt
 
 # A file that cannot be written at the end is reported, and the run fails.
 if [ -w /dev/full ]; then

@@ -2,6 +2,8 @@
 // its prompt, the coprocessor entry, break checking and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/quiz_run.h"
 
 using namespace testing_support;
@@ -19,6 +21,11 @@ SimSetup started_in(DisplayStatus status, bool has_mode12 = true) {
 
 const std::string kReportStart = "\r\nIllegal function call in module quiz     at address ";
 const std::string kPrompt = "\r\nHit any key to return to system";
+
+// The report of a failing call written at a line of a known number, in a file
+// of a known name (defined last in this file: it renumbers its lines).
+enum class CallSite { line_0bad_here, line_f00d_elsewhere, line_12345_elsewhere };
+std::string report_of_a_call_at(CallSite site);
 
 }  // namespace
 
@@ -122,6 +129,26 @@ TEST(ErrorReport, TheLocationIsStableForTheSameCallSiteAndDiffersBetweenSites) {
   };
   EXPECT_EQ(report(0), report(0));
   EXPECT_NE(report(0), report(1));
+
+  // The offset is the call's line, four upper-case digits, zero-filled and
+  // cut to 16 bits; the segment comes from the file's own name, not its folder
+  // nor the line.
+  struct Case {
+    CallSite site;
+    const char* offset;
+  } cases[] = {
+      {CallSite::line_0bad_here, "0BAD"}, {CallSite::line_f00d_elsewhere, "F00D"},
+      {CallSite::line_12345_elsewhere, "2345"},  // 0x12345
+  };
+  std::string first_segment;
+  for (const auto& c : cases) {
+    const std::string out = report_of_a_call_at(c.site);
+    ASSERT_TRUE(out.starts_with(kReportStart) && out.size() >= kReportStart.size() + 9) << out;
+    const std::string segment = out.substr(kReportStart.size(), 4);
+    EXPECT_EQ(out.substr(kReportStart.size() + 4, 5), std::string(":") + c.offset) << out;
+    if (first_segment.empty()) first_segment = segment;
+    EXPECT_EQ(segment, first_segment) << out;
+  }
 }
 
 TEST(ErrorReport, WithRedirectedOutputThereIsNoPromptAndTheDisplayIsGivenBack) {
@@ -162,6 +189,16 @@ TEST(FatalError, ReportsItsCodeAndEndsWith255WithoutAPrompt) {
   EXPECT_EQ(sim.output(), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
   EXPECT_EQ(sim.pauses(), 0);
   EXPECT_EQ(sim.display().status().mode, bios::kText80);
+}
+
+TEST(FatalError, AFailureNobodyForesawEndsWith255AndSaysWhatItWas) {
+  SimMachine sim(SimSetup{});
+  const auto ending = console::start_program(sim.machine(), [] {
+    console::clear_screen();
+    throw std::runtime_error("odd");
+  });
+  EXPECT_EQ(platform::exit_status(ending), platform::kExitFatal);
+  EXPECT_EQ(platform::end_message(ending), "unexpected failure: odd");
 }
 
 TEST(Start, TheCoprocessorEntryIsAnnouncedBeforeAnyOtherOutput) {
@@ -270,3 +307,30 @@ TEST(EndedFromOutside, TheEndStepsRunAndTheEndDecidesTheStatus) {
     EXPECT_EQ(sim.output().find(kPrompt) != std::string::npos, c.in_the_prompt) << c.name;
   }
 }
+
+namespace {
+
+std::string report_of_a_call_at(CallSite site) {
+  SimSetup setup;
+  setup.output_redirected = true;
+  SimMachine sim(setup);
+  run_routine(sim, [site] {
+    switch (site) {
+      case CallSite::line_0bad_here:
+#line 2989 "tests/program_test.cpp"
+        console::locate(99, 1);
+        break;
+      case CallSite::line_f00d_elsewhere:
+#line 61453 "/another/folder/program_test.cpp"
+        console::locate(99, 1);
+        break;
+      case CallSite::line_12345_elsewhere:
+#line 74565 "program_test.cpp"
+        console::locate(99, 1);
+        break;
+    }
+  });
+  return sim.output();
+}
+
+}  // namespace

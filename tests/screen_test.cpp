@@ -2,6 +2,7 @@
 // scrolling, the control bytes and the errors of the screen operations.
 #include <gtest/gtest.h>
 
+#include "console/internal.h"
 #include "tests/sim_run.h"
 
 using namespace testing_support;
@@ -220,6 +221,25 @@ TEST(Colours, RewritingInAnotherColourLeavesOnlyTheNewColour) {
   });
   EXPECT_EQ(row_text(drawn.display(), 6), "         1. newg answer");
   EXPECT_EQ(row_colours(drawn.display(), 6), "........." "EEEEEE" "CCCCCCCC");
+}
+
+// A viewer redraws only on a change: the menu drawn again as it stands is none.
+TEST(Colours, RewritingTheSameTextChangesNothingAndAnotherColourDoes) {
+  std::vector<std::uint64_t> revisions;
+  Drawn drawn([&] {
+    const auto menu_row = [&](int colour) {
+      console::set_color(colour);
+      console::locate(6, 10);
+      console::print_text("1. vastaus", LineEnd::yes);
+      revisions.push_back(console::internal::machine().display.revision());
+    };
+    menu_row(12);
+    menu_row(12);
+    menu_row(14);
+  });
+  ASSERT_EQ(revisions.size(), 3u);
+  EXPECT_EQ(revisions[1], revisions[0]);
+  EXPECT_GT(revisions[2], revisions[1]);
 }
 
 TEST(Colours, EnteringTheModeGivesWhiteAndClearingKeepsTheColour) {

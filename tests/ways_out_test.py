@@ -8,7 +8,7 @@ wakes while it idles on a question screen.
 
 usage: ways_out_test.py QUIZ DISPLAY ROW [SEND_CLOSE_REQUEST]
        ways_out_test.py --list DISPLAY
-       (DISPLAY: terminal, window or headless; ROW: a row's short name as
+       (DISPLAY: terminal, lines, window or headless; ROW: a row's short name as
        --list prints those of a display, or "all"; the window's close button
        is pressed with SEND_CLOSE_REQUEST)
 
@@ -43,9 +43,11 @@ BLANK = ""  # written, from a screen nothing was drawn on yet
 # How a run is set up and ended. `keys` are typed (or, where standard input
 # is the keyboard's stand-in, written to it) before the end; `end` is one of
 # the ends below; `stdin` and `stdout` name what the program gets; `files`
-# is how many file descriptors it may have open, when it is to run out.
-Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files",
-                             defaults=(None, None, None, {}, None))
+# is how many file descriptors it may have open, when it is to run out;
+# `dump_to` a file given in place of the dump; `stderr` "terminal" when it
+# is left on the terminal, as a shell leaves it.
+Way = collections.namedtuple("Way", "name keys end status dump message stdin stdout env files dump_to stderr",
+                             defaults=(None, None, None, {}, None, None, None))
 
 END_OF_INPUT = "end of input"
 DISPLAY_GONE = "display gone"
@@ -89,7 +91,7 @@ WAYS_OUT = [
     Way("the display's connection cut", "x", CONNECTION_CUT, "exit 129", QUESTION_1, "the display went away"),
     # The terminal stalls on what it shows; the others on standard output.
     Way("output stalled, then SIGTERM", "x", STALLED_THEN_SIGTERM, "exit 143",
-        {"terminal": QUESTION_1, "window": BLANK, "headless": BLANK}, stdout="unread pipe", env={"NO87": HUGE_NO87}),
+        {"terminal": QUESTION_1, "lines": QUESTION_1, "window": BLANK, "headless": BLANK}, stdout="unread pipe", env={"NO87": HUGE_NO87}),
     Way("output stalled, then SIGSEGV", "x", STALLED_THEN_SIGSEGV, "signal 11", None, stdout="unread pipe",
         env={"NO87": HUGE_NO87}),
     # Read only once the program waits for room: every byte still arrives.
@@ -117,6 +119,9 @@ WAYS_OUT = [
         stdin="file", files=6),
     Way("started in the background, then SIGTERM", "", IN_BACKGROUND_THEN_SIGTERM, "exit 143", BLANK,
         env={"NO87": NO87}),
+    # ... and its last words, on the terminal, do not stop it again.
+    Way("started in the background, then SIGTERM, a last word", "", IN_BACKGROUND_THEN_SIGTERM, "exit 2", None,
+        "cannot write '/dev/full': No space left on device", dump_to="/dev/full", stderr="terminal"),
 ]
 
 
@@ -196,9 +201,14 @@ class Run:
             with open(self.dump, encoding="utf-8") as f:
                 check(not f.read().split("\n\n")[0].strip(), "the dump is not of an empty screen")
 
-    def check_message(self):
+    def stderr_lines(self):
+        if self.way.stderr == "terminal":
+            return [line for line in self.pane.text().splitlines() if line]
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
+            return f.read().splitlines()
+
+    def check_message(self):
+        lines = self.stderr_lines()
         expected = ["quiz: " + self.way.message] if self.way.message else []
         check(lines == expected, "standard error %r, not %r" % (lines, expected))
 
@@ -403,15 +413,16 @@ class Terminal:
     and the terminal's modes before and after."""
     name = "terminal"
     KEYS = {"x": "x", "\r": "Enter", "\x1b": "Escape", "b": "b", "2": "2"}
+    options = []  # the display's own
 
     def __init__(self, quiz):
         self.quiz = quiz
 
     def start(self, run):
-        program, args = self.quiz, ["--screen-dump", run.dump]
+        program, args = self.quiz, [*self.options, "--screen-dump", run.way.dump_to or run.dump]
         if run.way.files:
-            program, args = shutil.which("prlimit"), ["--nofile=%d" % run.way.files, "--", self.quiz]
-        options = ["--stderr", run.stderr_path]
+            program, args = shutil.which("prlimit"), ["--nofile=%d" % run.way.files, "--", self.quiz, *self.options]
+        options = ["--stderr", run.stderr_path] if run.way.stderr != "terminal" else []
         stdin = None
         if run.way.stdin == "non-blocking pipe":
             options += ["--stdin-nonblocking", run.stdin_path]
@@ -492,9 +503,12 @@ class Terminal:
         check(run.pane.format("alternate_on") == "0", "the canvas stays while stopped")
         check(run.pane.format("cursor_flag") == "1", "the cursor stays hidden while stopped")
         os.kill(run.pid, signal.SIGCONT)
-        wait_until("the canvas again", lambda: run.pane.format("alternate_on") == "1")
+        self.taken_over_again(run)
         run.pane.wait_for_text(QUESTION_1)
         settled(run.pid)
+
+    def taken_over_again(self, run):
+        wait_until("the canvas again", lambda: run.pane.format("alternate_on") == "1")
 
     def in_background_then_sigterm(self, run):
         wait_until("the program to stop", lambda: proc_state(run.pid) == "T")
@@ -525,8 +539,17 @@ class Terminal:
         run.pane.close()
 
 
-DISPLAYS = {"terminal": Terminal, "window": Window, "headless": Headless}
-NEEDS = {"terminal": ["tmux"], "window": XWindow.TOOLS, "headless": []}
+class Lines(Terminal):
+    """The line display: the same pane, the screen written as lines."""
+    name = "lines"
+    options = ["--display=lines"]
+
+    def taken_over_again(self, run):
+        wait_until("the program to go on", lambda: proc_state(run.pid) != "T")
+
+
+DISPLAYS = {"terminal": Terminal, "lines": Lines, "window": Window, "headless": Headless}
+NEEDS = {"terminal": ["tmux"], "lines": ["tmux"], "window": XWindow.TOOLS, "headless": []}
 
 
 def applies(display, way):
@@ -537,9 +560,11 @@ def applies(display, way):
         return False
     if display.name == "window" and way.stdin in ("directory", "closed"):
         return False  # there, only redirected data takes the keys' place; a directory is not
-    if display.name == "terminal" and way.stdout == "non-blocking pipe":
+    if display.name == "lines" and (way.files or 0) > 5:
+        return False  # lines need no terminfo entry
+    if isinstance(display, Terminal) and way.stdout == "non-blocking pipe":
         return False  # the terminal's pane gives the program no such output
-    if display.name != "terminal" and (way.end == IN_BACKGROUND_THEN_SIGTERM or (way.files or 0) > 4):
+    if not isinstance(display, Terminal) and (way.end == IN_BACKGROUND_THEN_SIGTERM or (way.files or 0) > 4):
         return False  # only a terminal has a foreground, and a terminfo entry
     return True
 
@@ -579,7 +604,7 @@ def play(display, way):
             os.kill(run.pid, way.end)
         status = display.status(run)
         check(status == way.status, "ended with %s, not %s; standard error: %r"
-              % (status, way.status, open(run.stderr_path, errors="replace").read()))
+              % (status, way.status, run.stderr_lines()))
         display.check_display_given_back(run)
         run.check_files()
         run.check_message()

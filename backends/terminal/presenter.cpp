@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/screen_reading.h"
 #include "backends/terminal/terminfo.h"
 
 namespace platform::terminal {
@@ -84,11 +85,10 @@ std::string Presenter::set_aside() {
   return out;
 }
 
-Presenter::Look Presenter::look_of(Cell cell) const {
+Presenter::Look Presenter::look_of(Cell cell, bool highlighted) const {
   if (m_traits.depth == ColourDepth::none) {
     // Without colours only the highlight is told apart, and a highlighted
     // blank shows as a reversed one.
-    const bool highlighted = cell.color == m_traits.highlight;
     return {shows_no_ink(cell.byte) ? std::uint8_t{' '} : cell.byte, highlighted ? kReversed : kPlain};
   }
   if (shows_no_ink(cell.byte)) return {' ', kAnyColour};
@@ -107,10 +107,16 @@ void Presenter::draw_canvas(const Display& display, std::string& out) {
   const int rows = std::min(kGraphicsRows, m_size.rows);
   const int columns = std::min(kGraphicsColumns, m_size.columns);
   const auto& cells = display.graphics();
+  const ScreenReading reading = read_screen(cells);
+  // The highlighted answer's cells: those of its row in its colour.
+  const auto highlighted = [&](int row, Cell cell) {
+    return reading.highlighted && reading.highlighted->number_at.row == row &&
+           (cell.color & 0x0F) == reading.highlighted->colour;
+  };
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const auto index = static_cast<std::size_t>((row - 1) * kGraphicsColumns + column - 1);
-      const Look look = look_of(cells[index]);
+      const Look look = look_of(cells[index], highlighted(row, cells[index]));
       if (!redraw_all && look == m_shown[index]) continue;
       move_to({row, column}, out);
       if (look.colour != kAnyColour) set_colour(display, look.colour, out);
@@ -124,6 +130,17 @@ void Presenter::draw_canvas(const Display& display, std::string& out) {
     }
   }
   m_full_redraw = false;
+  park_cursor(reading, out);
+}
+
+// Screen readers (brltty, speakup, Orca) follow the terminal's cursor, hidden
+// as it is: after every redraw it stands where a reader of the screen looks,
+// on the highlighted answer's number or at the end of the screen's text. A
+// place the terminal is too small for is left alone.
+void Presenter::park_cursor(const ScreenReading& reading, std::string& out) {
+  const auto focus = reading.focus();
+  if (!focus || focus->row > m_size.rows || focus->column > m_size.columns) return;
+  move_to({focus->row, focus->column}, out);
 }
 
 void Presenter::move_to(Position position, std::string& out) {

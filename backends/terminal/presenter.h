@@ -19,22 +19,15 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/screen_reading.h"
 #include "backends/terminal/colours.h"
+#include "backends/terminal/view.h"
 
 namespace platform::terminal {
-
-struct TerminalSize {
-  int columns = 80;
-  int rows = 24;
-  bool operator==(const TerminalSize&) const = default;
-};
 
 // What the terminal can do, and the strings that make it do it.
 struct TerminalTraits {
   ColourDepth depth = ColourDepth::direct;
-  // The colour index that must stand out: without colours, cells in it show
-  // in reverse video and every other colour alike. None: nothing stands out.
-  std::optional<std::uint8_t> highlight;
   // The terminal's form of every byte's glyph.
   std::array<std::string, 256> glyphs;
   std::string clear;           // clear the screen and home the cursor
@@ -52,7 +45,7 @@ struct TerminalTraits {
   std::string resize_request;
 };
 
-class Presenter final : public DisplaySink {
+class Presenter final : public TerminalView {
  public:
   Presenter(TerminalTraits traits, TerminalSize size);
 
@@ -62,24 +55,25 @@ class Presenter final : public DisplaySink {
   void bell() override;
 
   // The terminal changed size: everything is drawn again.
-  void resized(TerminalSize size);
+  void resized(TerminalSize size) override;
   // The terminal was given back and taken over again (a stop and continue):
   // the canvas is entered again if it was shown, and drawn in full.
-  void taken_over_again();
+  void taken_over_again() override;
   // Something else wrote to the terminal: where its cursor stands and which
   // colour it writes in are no longer known.
-  void terminal_written_to();
+  void terminal_written_to() override;
 
   // The bytes that show what changed since the last frame; empty when
   // nothing did.
-  std::string frame(const Display& display);
+  std::string frame(const Display& display) override;
   // The bytes still to send and those that leave the canvas when it is
   // shown: the terminal as it was before the canvas. The next frame enters
   // the canvas again.
-  std::string set_aside();
+  std::string set_aside() override;
 
   // Whether the canvas is shown: what the terminal needs to be given back.
-  bool on_canvas() const { return m_on_canvas; }
+  bool on_canvas() const override { return m_on_canvas; }
+  const std::string& leave_at_once() const override { return m_traits.leave_canvas; }
   const TerminalTraits& traits() const { return m_traits; }
 
  private:
@@ -94,8 +88,11 @@ class Presenter final : public DisplaySink {
     bool operator==(const Position&) const = default;
   };
 
-  Look look_of(Cell cell) const;
+  // `highlighted`: the cell is the highlighted answer's, which without
+  // colours shows in reverse video (and every other colour alike).
+  Look look_of(Cell cell, bool highlighted) const;
   void draw_canvas(const Display& display, std::string& out);
+  void park_cursor(const ScreenReading& reading, std::string& out);
   void move_to(Position position, std::string& out);
   void set_colour(const Display& display, std::uint8_t colour, std::string& out);
   void forget_terminal_state();

@@ -66,11 +66,11 @@ void set_modes(int fd, const termios& modes) {
 
 }  // namespace
 
-Session::Session(int fd, const termios& original, TerminalProfile profile, const Display& display)
+Session::Session(int fd, const termios& original, Charset charset, TerminalView& view, const Display& display)
     : m_fd(fd),
       m_original(original),
-      m_charset(std::move(profile.charset)),
-      m_presenter(std::move(profile.traits), TerminalSize{}),
+      m_charset(std::move(charset)),
+      m_presenter(view),
       m_display(display),
       m_undo_on_fault(give_back_at_once, this) {
   // Writes that the terminal does not take wait in poll, where a signal can
@@ -98,7 +98,7 @@ void Session::give_back_at_once(void* context) {
   // the process; what is not ours is still left alone.
   if (in_foreground(session.m_fd)) ::tcsetattr(session.m_fd, TCSANOW, &session.m_original);
   if (session.m_canvas_shown && may_write(session.m_fd)) {
-    const auto& leave = session.m_presenter.traits().leave_canvas;
+    const auto& leave = session.m_presenter.leave_at_once();
     [[maybe_unused]] const ssize_t n = ::write(session.m_fd, leave.data(), leave.size());
   }
 }

@@ -14,21 +14,22 @@
 
 #include "platform/display.h"
 #include "platform/posix/signals.h"
-#include "backends/terminal/presenter.h"
 #include "backends/terminal/profile.h"
+#include "backends/terminal/view.h"
 
 namespace platform::terminal {
 
 class Session {
  public:
-  // Takes over the terminal open on `fd`, whose modes are `original`. The
-  // process's signal handlers must be installed.
-  Session(int fd, const termios& original, TerminalProfile profile, const Display& display);
+  // Takes over the terminal open on `fd`, whose modes are `original`, to
+  // show `display` through `view`. The process's signal handlers must be
+  // installed.
+  Session(int fd, const termios& original, Charset charset, TerminalView& view, const Display& display);
   ~Session();  // gives the terminal back
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  Presenter& presenter() { return m_presenter; }
+  TerminalView& presenter() { return m_presenter; }
   const Charset& charset() const { return m_charset; }
 
   // Acts on the signals that arrived, then shows what changed on the screen.
@@ -74,7 +75,7 @@ class Session {
   int m_fd;
   termios m_original;
   Charset m_charset;
-  Presenter m_presenter;
+  TerminalView& m_presenter;
   const Display& m_display;
   // Read by the fault handler, which gives the terminal back on the spot.
   std::atomic<bool> m_gone{false};

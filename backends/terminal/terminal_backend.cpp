@@ -117,9 +117,11 @@ class TerminalHost final : public posix::PosixHost {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(int fd, const termios& original, TerminalProfile profile)
-      : m_display(AdapterSetup{DisplayStatus{}, profile.can_place_cursor}),
-        m_session(fd, original, std::move(profile), m_display),
+  TerminalBackend(int fd, const termios& original, TerminalProfile profile, std::unique_ptr<TerminalView> view,
+                  bool has_mode12)
+      : m_display(AdapterSetup{DisplayStatus{}, has_mode12}),
+        m_view(std::move(view)),
+        m_session(fd, original, std::move(profile.charset), *m_view, m_display),
         m_keyboard(m_session),
         m_host(m_session) {
     m_display.attach(&m_session.presenter());
@@ -131,6 +133,7 @@ class TerminalBackend final : public Backend {
 
  private:
   Display m_display;
+  std::unique_ptr<TerminalView> m_view;
   Session m_session;
   TerminalKeyboard m_keyboard;
   TerminalHost m_host;
@@ -145,7 +148,18 @@ bool has_controlling_terminal() {
   return true;
 }
 
-std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highlight, std::string& error) {
+bool given_a_terminal_not_its_own() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !has_controlling_terminal();
+}
+
+std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
+  const auto canvas = [](const TerminalProfile& profile) {
+    return std::make_unique<Presenter>(profile.traits, TerminalSize{});
+  };
+  return take_over_terminal(canvas, Needs::cursor_placement, error);
+}
+
+std::unique_ptr<Backend> take_over_terminal(const MakeView& make_view, Needs needs, std::string& error) {
   // The terminal opened on its own: redirecting standard input or output
   // does not move the screen.
   const int fd = open_terminal();
@@ -164,11 +178,13 @@ std::unique_ptr<Backend> make_terminal_backend(std::optional<std::uint8_t> highl
   if (::tcgetattr(fd, &original) != 0) return cannot_use(std::strerror(errno));
   try {
     auto profile = read_profile(fd);
-    if (const int failure = profile.can_place_cursor ? 0 : out_of_descriptors()) {
+    const bool needs_cursor = needs == Needs::cursor_placement;
+    if (const int failure = !needs_cursor || profile.can_place_cursor ? 0 : out_of_descriptors()) {
       return cannot_use(std::strerror(failure));
     }
-    profile.traits.highlight = highlight;
-    return std::make_unique<TerminalBackend>(fd, original, std::move(profile));
+    const bool has_mode12 = !needs_cursor || profile.can_place_cursor;
+    auto view = make_view(profile);
+    return std::make_unique<TerminalBackend>(fd, original, std::move(profile), std::move(view), has_mode12);
   } catch (const std::system_error& failure) {
     return cannot_use(failure.what());
   }

@@ -1,6 +1,7 @@
 #include "platform/posix/output_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,26 @@ bool close_checked(int& fd, bool ok, std::string& error) {
   return ok;
 }
 
+// Makes sure `size` bytes will fit in the file before any of it changes: the
+// process's file size limit, and the room on the file system, reserved
+// beyond the file's end without changing its length. A file system that
+// cannot reserve (EOPNOTSUPP) is written as it is.
+bool reserve_room(int fd, std::size_t size, std::string& error) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+    error = reason(EFBIG);
+    return false;
+  }
+  if (size == 0) return true;
+  int result = 0;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EOPNOTSUPP) return true;
+  error = reason(errno);
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::string& error) {
@@ -123,7 +144,7 @@ bool OutputFile::open_existing(int opened, std::string& error) {
   // A device, a pipe or a FIFO is written in place: replacing it would cut
   // off whoever reads it.
   if (!S_ISREG(info.st_mode)) return true;
-  m_truncate = true;
+  m_rewrite = true;
   // The temporary file lies beside the file opened, not beside the link that
   // led to it, so that the rename stays within one file system and lands on
   // what the kernel opened.
@@ -152,6 +173,7 @@ bool OutputFile::create_in_place(int flags, std::string& error) {
     return false;
   }
   m_made = name_of(m_target).value_or(m_path);
+  m_rewrite = true;
   return true;
 }
 
@@ -245,12 +267,17 @@ bool OutputFile::write_all(int fd, std::string_view content, std::string& error)
   return true;
 }
 
+// A regular file is written over from its start and then cut to the new
+// length, never emptied first: a size limit or a full disk is found before
+// anything of it changes, and the old content stays whole.
 bool OutputFile::write_in_place(std::string_view content, std::string& error) {
-  if (m_truncate && ::ftruncate(m_target, 0) != 0) {
+  bool ok = !m_rewrite || reserve_room(m_target, content.size(), error);
+  ok = ok && write_all(m_target, content, error);
+  if (ok && m_rewrite && ::ftruncate(m_target, static_cast<off_t>(content.size())) != 0) {
     error = reason(errno);
-    return false;
+    ok = false;
   }
-  return close_checked(m_target, write_all(m_target, content, error), error);
+  return close_checked(m_target, ok, error);
 }
 
 bool OutputFile::replace(std::string_view content, std::string& error) {

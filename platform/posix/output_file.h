@@ -15,8 +15,11 @@
 // Where no temporary file can be made beside it (a folder the user may not
 // write, a name too long for the suffix), where the replaced file would change
 // hands, or where it was moved or replaced during the run, the file is
-// written in place as `>` writes it, emptied and written at the end: a crash
-// while it is written can leave it partial.
+// written in place at the end, over its old content and then cut to the new
+// length. What can be foreseen is found before any byte of it changes (the
+// process's size limit; no room, for the room is reserved first), and the old
+// content stays; only an I/O error or a crash while it is written can leave it
+// partial.
 // Whatever ends the program, neither a temporary file nor a file it made and
 // never wrote stays behind: a fault that kills the process removes them on
 // the spot.
@@ -80,7 +83,7 @@ class OutputFile {
 
   std::string m_path;       // as given, for messages
   int m_target = -1;        // what the kernel opened, or -1 for a name not yet there
-  bool m_truncate = false;  // a regular file written in place is emptied first
+  bool m_rewrite = false;   // a regular file written in place: over its start, then cut
   std::string m_made;       // a file this run created in place, removed unless committed
   std::string m_temporary;  // the temporary file, when the target is replaced
   std::string m_final;      // the name the temporary file is renamed to

@@ -199,6 +199,8 @@ void stop_process() {
   ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
+void write_even_in_background() { ::signal(SIGTTOU, SIG_IGN); }
+
 UndoOnFault::UndoOnFault(Undo undo, void* context) : m_slot(-1) {
   for (int slot = 0; slot < kUndoSlots; ++slot) {
     if (undo_slots[slot].undo.load() != nullptr) continue;

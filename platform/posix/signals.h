@@ -37,6 +37,11 @@ void unwatch_notices();
 Notices take_notices();
 // Stops the process as SIGTSTP would have, and returns once it is continued.
 void stop_process();
+// From here on, a write to the terminal from the background goes through
+// even where the terminal lets no job there write (`stty tostop`): a run
+// ended from outside says its last words and ends, where a stop would wait
+// for a continue that never comes.
+void write_even_in_background();
 
 // Something to put back at once when a fault kills the process. It runs in a
 // signal handler: it may only make async-signal-safe calls.

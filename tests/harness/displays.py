@@ -166,7 +166,7 @@ class Pane(Tmux):
     terminal's modes before and after."""
 
     def __init__(self, name, program, columns=80, rows=30, env=None, args=(), stdin=None, stdout=None, nohup=False,
-                 wrapper_options=()):
+                 wrapper_options=(), recorded_in=None):
         super().__init__(name)
         self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
         environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
@@ -174,6 +174,10 @@ class Pane(Tmux):
         command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY", "-u", "NO87"]
         command += ["%s=%s" % item for item in environment.items() if item[1] is not None]
         command += [program, *args]
+        if recorded_in:
+            # Every byte the program writes to its terminal, kept on the way.
+            command = ["script", "--quiet", "--flush", "--return", "--log-out", recorded_in,
+                       "--command", shlex.join(command)]
         wrapper = [sys.executable, os.path.join(HERE, "run_in_pane.py"), self.dir]
         if stdin:
             wrapper += ["--stdin", stdin]

@@ -2,12 +2,15 @@
 """Runs one command in a terminal pane and records how it left the terminal.
 
 usage: run_in_pane.py OUTDIR [--stdin FILE | --stdin-nonblocking FIFO | --stdin-closed] [--stdout FILE |
-                      --stdout-closed-pipe] [--stderr FILE] [--nohup] [--background [--tostop]] -- COMMAND...
+                      --stdout-closed-pipe] [--stderr FILE] [--nohup] [--background [--tostop]]
+                      [--stty SETTINGS] [--job-control] -- COMMAND...
 
 Writes to OUTDIR: wrapper (its own pid), stty_before, pid, stty_stopped (each
 time the command stops), stty_after, and last status ("exit N" or "signal N").
 Then waits, so that the pane can still be read, until the terminal hangs up:
-the tmux server going away ends it.
+the tmux server going away ends it. With --job-control it keeps the terminal
+as a shell does: it takes it back when the command stops, and gives it back
+and continues the command on SIGUSR1 (`fg`).
 """
 import fcntl
 import os
@@ -54,7 +57,8 @@ def main():
     out = sys.argv[1]
     rest = sys.argv[2:]
     stdin = stdout = stderr = None
-    nohup = background = tostop = False
+    nohup = background = tostop = job_control = False
+    settings = None
     while rest[0] != "--":
         option = rest.pop(0)
         if option in ("--stdin", "--stdin-nonblocking"):
@@ -76,6 +80,10 @@ def main():
             nohup = True
         elif option == "--background":
             background = True
+        elif option == "--stty":
+            settings = rest.pop(0)  # the modes a user left the terminal in, as `stty` takes them
+        elif option == "--job-control":
+            job_control = True
         elif option == "--tostop":
             tostop = True  # a job in the background may not write to the terminal
         else:
@@ -90,15 +98,29 @@ def main():
             modes = termios.tcgetattr(tty)
             modes[3] |= termios.TOSTOP
             termios.tcsetattr(tty, termios.TCSANOW, modes)
+    if settings:
+        with open("/dev/tty", "rb") as tty:
+            subprocess.run(["stty", *settings.split()], stdin=tty, check=True, timeout=5)
     write(os.path.join(out, "stty_before"), stty())
     close_stdin = stdin == "closed"
     child = subprocess.Popen(command, stdin=None if close_stdin else stdin, stdout=stdout, stderr=stderr,
                              preexec_fn=lambda: in_foreground(nohup, close_stdin, background))
     write(os.path.join(out, "pid"), str(child.pid))
+    if job_control:
+        signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # the terminal taken from the background, as a shell does
+
+        def foreground(_signal, _frame):
+            with open("/dev/tty", "rb") as tty:
+                os.tcsetpgrp(tty.fileno(), child.pid)
+            os.kill(child.pid, signal.SIGCONT)
+        signal.signal(signal.SIGUSR1, foreground)
     while True:
         _, status = os.waitpid(child.pid, os.WUNTRACED)
         if not os.WIFSTOPPED(status):
             break
+        if job_control:
+            with open("/dev/tty", "rb") as tty:
+                os.tcsetpgrp(tty.fileno(), os.getpgrp())
         write(os.path.join(out, "stty_stopped"), stty())
     write(os.path.join(out, "stty_after"), stty())
     if os.WIFEXITED(status):

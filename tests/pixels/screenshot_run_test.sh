@@ -36,6 +36,21 @@ status=$?
 status=$?
 [ "$status" -eq 2 ] || fail "a folder as the file: status $status"
 
+# Each screen's picture within its budget: the size written now with a few
+# bytes to spare. A weaker deflate (a lower level, one try of the two kept,
+# another window) makes at least one of them larger; a new zlib or console font
+# may move them by a few bytes: then measure again (bench/screenshot-bench) and set them
+# anew. The keys are those of docs/make-screenshots.
+while read -r screen budget keys; do
+  printf "$keys" | "$quiz" --display=headless --screenshot "$work/$screen.png"
+  size=$(stat -c %s "$work/$screen.png")
+  [ "$size" -le "$budget" ] || fail "the $screen screen's picture has $size bytes, more than its budget of $budget"
+done <<'EOF_BUDGETS'
+intro    2360
+question 2655 \x203
+result   1755 \x202\r1\r3\r5\r5\r4\r1\r2\r3\r1\r
+EOF_BUDGETS
+
 [ "$(find "$work" -name '*.png.*' | wc -l)" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
 
 passed "all screenshot runs passed"

@@ -36,6 +36,14 @@ def printed_by_the_program(out, err):
     return "\n".join(lines)[:2000]
 
 
+def without_leak_checks(env):
+    """In a sanitizer build: the desktop's libraries (the message bus, the GL
+    drivers) keep allocations to the end, also after a window that could not
+    be opened, which leak checking would report as the program's. Its own
+    code is leak-checked elsewhere."""
+    return dict(env, ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+
+
 class Run:
     """The program in a window, its standard output and error kept."""
 
@@ -43,10 +51,7 @@ class Run:
         self.out = os.path.join(case.folder, "out")
         self.err = os.path.join(case.folder, "err")
         command = [case.quiz, "--display=window"] + (["--screenshot", screenshot] if screenshot else [])
-        # In a sanitizer build: the desktop's libraries (the message bus, the
-        # GL drivers) keep allocations to the end, which leak checking would
-        # report as the program's. Its own code is leak-checked elsewhere.
-        env = dict(env, ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+        env = without_leak_checks(env)
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
             self.process = subprocess.Popen(command, stdin=stdin, stdout=out, stderr=err, env=env)
         case.runs.append(self)
@@ -280,8 +285,8 @@ def wayland(case):
 
 def no_window(case):
     """No screen for a window: one line and status 2."""
-    plain = {name: value for name, value in os.environ.items()
-             if name not in ("SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY")}
+    plain = without_leak_checks({name: value for name, value in os.environ.items()
+                                 if name not in ("SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY")})
     for what, env in (("no graphical session", plain), ("a display that is not there", dict(plain, DISPLAY=":999"))):
         result = subprocess.run([case.quiz, "--display=window"], stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, env=env, timeout=WAIT)  # a hang fails the test by its traceback

@@ -45,6 +45,9 @@ class ModelTerminal {
     return m_cells[static_cast<std::size_t>((row - 1) * m_columns + column - 1)];
   }
 
+  // Where the cursor stands: row and column, from 1.
+  std::pair<int, int> cursor() const { return {m_row, m_column}; }
+
   struct Size {
     int columns = 0, rows = 0;
     bool operator==(const Size&) const = default;

@@ -21,7 +21,6 @@ constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
 TerminalTraits traits(ColourDepth depth) {
   TerminalTraits t;
   t.depth = depth;
-  t.highlight = 14;
   for (int byte = 0; byte < 256; ++byte) append_utf8(t.glyphs[static_cast<std::size_t>(byte)], kCp437Unicode[static_cast<std::size_t>(byte)]);
   t.clear = kClear;
   t.enter_canvas = kEnter;
@@ -57,9 +56,11 @@ struct Screen {
   ModelTerminal terminal;
 };
 
-// Every cell the terminal shows looks as the display model says.
+// Every cell the terminal shows looks as the display model says; without
+// colours, the highlighted answer's (its row's cells in its colour) reversed.
 void expect_terminal_shows_display(const Screen& screen, TerminalSize size, ColourDepth depth) {
   const auto& cells = screen.display.graphics();
+  const auto highlight = read_screen(cells).highlighted;
   for (int row = 1; row <= std::min(size.rows, kGraphicsRows); ++row) {
     for (int column = 1; column <= std::min(size.columns, kGraphicsColumns); ++column) {
       const Cell cell = cells[static_cast<std::size_t>((row - 1) * kGraphicsColumns + column - 1)];
@@ -68,7 +69,7 @@ void expect_terminal_shows_display(const Screen& screen, TerminalSize size, Colo
       SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
       ASSERT_EQ(shown.glyph, blank ? " " : screen.presenter.traits().glyphs[cell.byte]);
       if (depth == ColourDepth::none) {
-        ASSERT_EQ(shown.reverse, cell.color == 14);
+        ASSERT_EQ(shown.reverse, highlight && highlight->number_at.row == row && cell.color == highlight->colour);
         continue;
       }
       ASSERT_EQ(shown.background, "48;2;0;0;0");
@@ -111,10 +112,41 @@ TEST(Presenter, AMovedHighlightSendsOnlyTheTwoRowsItTouches) {
   screen.write(7, 10, "2. vastaus numero", 14);
   screen.terminal.rows_moved_to.clear();
   const auto frame = screen.show();
-  EXPECT_EQ(screen.terminal.rows_moved_to, (std::set<int>{6, 7}));
+  // The cursor stood on row 6 already, on the highlight.
+  EXPECT_EQ(screen.terminal.rows_moved_to, (std::set<int>{7}));
   // The blank between the words needs no new colour: it is written over, not moved past.
   EXPECT_EQ(frame.find("\x1b[6;13H"), std::string::npos);
   expect_terminal_shows_display(screen, {80, 30}, ColourDepth::direct);
+}
+
+// Where a screen reader finds it: on the highlighted answer's number, else
+// after the screen's last character; a place outside the terminal is left.
+TEST(Presenter, TheCursorIsParkedWhereTheScreenIsReadAfterEveryRedraw) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    std::pair<int, int> cursor;
+  };
+  const Case cases[] = {
+      {"on the highlight", {80, 30}, {8, 10}},
+      {"a terminal too short for the highlight: where the drawing stopped", {80, 7}, {7, 80}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(c.size);
+    screen.write(1, 30, "Kysymys 1 / 10", 12);
+    for (int n = 1; n <= 5; ++n) screen.write(5 + n, 10, std::to_string(n) + ". vastaus", n == 3 ? 14 : 12);
+    screen.show();
+    EXPECT_EQ(screen.terminal.cursor(), c.cursor);
+  }
+  Screen screen({80, 30});
+  screen.write(1, 2, "No niin", 10);
+  screen.write(3, 2, "Hahaa!!", 10);
+  screen.show();
+  EXPECT_EQ(screen.terminal.cursor(), (std::pair{3, 9}));
+  screen.write(3, 9, "!", 10);
+  screen.show();
+  EXPECT_EQ(screen.terminal.cursor(), (std::pair{3, 10}));
 }
 
 TEST(Presenter, WhatTheTerminalShowsFollowsTheModelThroughAnyChanges) {
@@ -132,6 +164,11 @@ TEST(Presenter, WhatTheTerminalShowsFollowsTheModelThroughAnyChanges) {
           screen.display.scroll_up(1, 29, Cell{});
         } else if (what < 3) {
           screen.display.fill_rows(pick(1, 30), 30, Cell{});
+        } else if (what < 15) {
+          // An answer of a menu, highlighted or not.
+          const int number = pick(1, 5);
+          const std::string answer = std::to_string(number) + ". vastaus";
+          screen.display.write_text(5 + number, 10, answer, static_cast<std::uint8_t>(pick(0, 2) == 0 ? 14 : 12));
         } else {
           const int row = pick(1, 30);
           const int length = pick(1, 20);
@@ -166,16 +203,25 @@ TEST(Presenter, ASmallTerminalShowsTheTopLeftAsksToGrowAndIsRedrawnWhenItDoes) {
   expect_terminal_shows_display(screen, {80, 30}, ColourDepth::direct);
 }
 
-TEST(Presenter, WithoutColourOnlyTheHighlightIsToldApartInReverseVideo) {
+TEST(Presenter, WithoutColourOnlyTheHighlightedAnswerIsToldApartInReverseVideo) {
   Screen screen({80, 30}, ColourDepth::none);
+  screen.write(1, 30, "Kysymys", 14);  // its colour, but no answer
   screen.write(6, 10, "1. eka", 14);
   screen.write(7, 10, "2. toka", 12);
+  screen.write(8, 10, "3. kolmas", 12);
   screen.show();
   EXPECT_TRUE(screen.terminal.at(6, 10).reverse);
   EXPECT_TRUE(screen.terminal.at(6, 12).reverse);  // the blank inside the highlight too
+  EXPECT_FALSE(screen.terminal.at(6, 16).reverse);  // not the row beyond it
   EXPECT_FALSE(screen.terminal.at(7, 10).reverse);
-  screen.write(7, 10, "2. toka", 10);
+  EXPECT_FALSE(screen.terminal.at(1, 30).reverse);
+  screen.write(1, 30, "Kysymys", 10);
   EXPECT_EQ(screen.show(), "");  // another colour looks the same without colours
+  screen.write(6, 10, "1. eka", 12);
+  screen.write(7, 10, "2. toka", 14);
+  screen.show();
+  EXPECT_FALSE(screen.terminal.at(6, 10).reverse);
+  EXPECT_TRUE(screen.terminal.at(7, 10).reverse);
 }
 
 TEST(Presenter, ATerminalThatIsNotAnsiGetsOnlyItsOwnStrings) {

@@ -43,6 +43,7 @@ TEST(TerminalProfile, ControlSequencesComeFromWhatTheTerminalTakes) {
       {"vt52", "truecolor", ColourDepth::none, "\x1bY$)", "", false},
       {"quiz-adm3a", nullptr, ColourDepth::none, "\x1b=$)", "", false},
       {"quiz-standout", nullptr, ColourDepth::none, "\x1bY$)", "\x1bp", false},
+      {"quiz-own-colours", "truecolor", ColourDepth::none, "\x1b[5;10H", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.term << " COLORTERM=" << (c.colorterm ? c.colorterm : "(unset)"));
@@ -57,6 +58,9 @@ TEST(TerminalProfile, ControlSequencesComeFromWhatTheTerminalTakes) {
     terminal.feed(traits.resize_request);
     EXPECT_EQ(terminal.resize_requests, (c.asks_to_grow ? Sizes{{80, 30}} : Sizes{}));
   }
+  // Without an alternate screen to leave, the screen is left cleared, as it
+  // was before the canvas.
+  EXPECT_TRUE(profile_of("vt100", nullptr).traits.leave_canvas.ends_with("\x1b[H\x1b[J"));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(Terminfo, PaddingIsNeverSent) {
       {"quiz-padded", &TerminfoEntry::bel, "\a"},                   // $<1/>
       {"quiz-padded", &TerminfoEntry::cnorm, "\x1b[?25h"},          // $<2.5*/>
       {"quiz-padded", &TerminfoEntry::smcup, "\x1b[?1049h"},        // $<1.5*>
+      {"quiz-padded", &TerminfoEntry::rmcup, "\x1b[?1049l\x1b[H"},   // $<5> amid it
       {"quiz-padded", &TerminfoEntry::civis, "\x1b[?25l$<x>"},      // no delay: text
       {"quiz-adm3a", &TerminfoEntry::clear, "\x1a"},                // $<1/>
   };

@@ -6,6 +6,7 @@ send-keys and signals, and read back with capture-pane.
 usage: terminal_test.py QUIZ CASE     (CASE: one of the functions below; "all" runs every one)
 """
 import os
+import pty
 import shlex
 import shutil
 import signal
@@ -69,6 +70,85 @@ def whole_run(pane_factory):
     pane.expect_terminal_restored()
 
 
+def cursor(pane_factory):
+    """The hidden cursor, which screen readers follow: after each key on the
+    highlighted answer's number (row 5 + answer, column 10), and on the intro
+    and the result after the screen's last character."""
+    pane = pane_factory("cursor")
+
+    def expect_cursor(what, row, column, shown=None):
+        def there():
+            return (shown is None or shown()) and pane.format("cursor_y") == str(row - 1) \
+                and pane.format("cursor_x") == str(column - 1)
+        try:
+            wait_until("the cursor at row %d, column %d %s" % (row, column, what), there)
+        except Failure as failure:
+            raise Failure("%s: it is at row %d, column %d" % (failure, int(pane.format("cursor_y")) + 1,
+                                                               int(pane.format("cursor_x")) + 1))
+
+    pane.wait_for_text("Hahaa")
+    expect_cursor("on the intro", 9, 50)
+    # Each key, and the answer it leaves highlighted.
+    steps = [("Space", 1)] + [("Down", n) for n in (2, 3, 4, 5)] + [("Up", n) for n in (4, 3, 2, 1, 5)] \
+        + [("Down", 1)] + [(str(n), n) for n in (5, 4, 3, 2, 1)]
+    for number, (key, answer) in enumerate(steps, start=1):
+        pane.keys(key)
+        expect_cursor("after key %d (%s)" % (number, key), 5 + answer, 10,
+                      lambda: colours_of(pane, 5 + answer, "%d. " % answer) == {YELLOW})
+    pane.keys(*["Enter"] * 10)
+    pane.wait_for_text("jos taas B:tä")
+    expect_cursor("on the result", 6, 54)
+    check(pane.format("cursor_flag") == "0", "the cursor is shown")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+
+
+def line_display(pane_factory):
+    """The screen as plain lines, on a terminal that cannot place a cursor:
+    what the program writes to it is text and line ends alone, each screen
+    once, and each highlight on a line of its own, marked in words."""
+    recorded = os.path.join(scratch_folder(), "typescript")
+    pane = pane_factory("lines", env={"TERM": "dumb"}, args=["--display=lines"], recorded_in=recorded)
+
+    def written():
+        with open(recorded, "rb") as f:
+            return f.read()
+
+    pane.wait_for_text("Hahaa")
+    # One key at a time, as typed: keys that come together are taken before
+    # the screen is shown again, and only where they lead is said.
+    for key, said in (("Space", "1. Juoksen"), ("Down", "2. Ajan"), ("Down", "3. Soitan"), ("4", "4. Soitan"),
+                      ("Up", "3. Soitan")):
+        line = ("Highlighted: " + said).encode()
+        count = written().count(line)
+        pane.keys(key)
+        wait_until("%s said after %s" % (said, key), lambda: written().count(line) > count)
+    pane.keys("Enter")
+    for number in range(2, 11):
+        pane.wait_for_text("Kysymys %d  / 10" % number)
+        pane.keys("Enter")
+    pane.wait_for_text("jos taas B:tä")
+    pane.keys("b")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
+    output = written()
+    check(b"\x1b" not in output, "an Esc byte among the lines: %r" % output[output.find(b"\x1b") - 40:][:80])
+    check(not any(byte < 32 and byte not in b"\r\n" for byte in output), "a control byte among the lines")
+    lines = output.decode().replace("\r\n", "\n").split("\n")
+    for number in range(1, 11):
+        check(lines.count("Kysymys %d  / 10" % number) == 1, "question %d not written once" % number)
+    check(lines.count("No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen") == 1,
+          "the intro not written once")
+    check(lines.count("Sait nimittäin yhteensä 3 pistettä. Maksimi oli 10 pistettä.") == 1, "no score")
+    first = lines.index("5. Alan pelata pasianssia ja annan ajan kulua")
+    said = lines[first + 1:first + 6]
+    check(said == ["Highlighted: 1. Juoksen poliisiasemalle ja huudan apua",
+                   "Highlighted: 2. Ajan kotiin ja katson televisiosta Kauniit ja Rohkeat",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen",
+                   "Highlighted: 4. Soitan Toivo Kivikalliolle ja otan nokoset",
+                   "Highlighted: 3. Soitan myrkytyskeskukseen"], "the highlights said: %r" % said)
+
+
 def colours(pane_factory):
     cases = [
         ({}, GREEN, RED, YELLOW),
@@ -130,13 +210,17 @@ def quit_keys(pane_factory):
 
 
 def control_keys_are_keys(pane_factory):
-    pane = pane_factory("ctrl")
+    # Whatever the terminal's own modes: here the eighth bit stripped, which
+    # would turn "ó" (C3 B3) into "C3".
+    pane = pane_factory("ctrl", wrapper_options=["--stty", "istrip"])
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
     # Keys, not signals or flow control: the question screen ignores them.
     pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    pane.keys("ó", "Down")
+    wait_until("the highlight to move on, not to answer 3 and on", lambda: colours_of(pane, 8, "3.") == {YELLOW})
     check(pane.read("status") is None, "a control key ended the program")
     pane.keys("Enter")
     answer_screen(pane, 2)
@@ -238,7 +322,13 @@ def termination_signals(pane_factory):
 
 
 def stop_and_continue(pane_factory):
-    pane = pane_factory("stop")
+    # The pane's wrapper keeps the terminal as a shell does: it takes it
+    # back when the program stops, and `fg` gives it back.
+    pane = pane_factory("stop", wrapper_options=["--job-control"])
+
+    def fg():
+        os.kill(int(pane.read("wrapper")), signal.SIGUSR1)
+
     pane.wait_for_text("Hahaa")
     pane.keys("x")
     answer_screen(pane, 1)
@@ -247,22 +337,29 @@ def stop_and_continue(pane_factory):
     check(stopped == pane.before, "terminal modes not given back on a stop")
     check(pane.format("alternate_on") == "0", "the canvas stays while stopped")
     check(pane.format("cursor_flag") == "1", "the cursor stays hidden while stopped")
-    os.kill(pane.pid, signal.SIGCONT)
+    # Made smaller meanwhile, which only the shell was told of: the screen
+    # is drawn for the size the terminal has now.
+    pane.tmux("resize-window", "-t", "0", "-x", "40", "-y", "12")
+    wait_until("the smaller terminal", lambda: pane.format("window_width") == "40")
+    fg()
     wait_until("the canvas again", lambda: pane.format("alternate_on") == "1")
+    pane.wait_for_text("Tulet risteykseen vasemmalta päin. A")
+    pane.tmux("resize-window", "-t", "0", "-x", "80", "-y", "30")
     answer_screen(pane, 1)
     pane.keys("Down")
     wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
 
     # Stopped without notice: meanwhile others write to the terminal and set
-    # its modes back to cooked ones. A continue takes it over again.
+    # its modes back to cooked ones. `fg` takes it over again.
+    os.remove(os.path.join(pane.dir, "stty_stopped"))
     os.kill(pane.pid, signal.SIGSTOP)
-    wait_until("the program to stop", lambda: open("/proc/%d/stat" % pane.pid).read().split()[2] == "T")
+    wait_until("the shell to have the terminal back", lambda: pane.read("stty_stopped"))
     tty = pane.format("pane_tty")
     with open(tty, "w") as terminal:
         terminal.write("\x1b[H\x1b[2Jroskaa")
     subprocess.run(["stty", "sane"], stdin=open(tty), check=True)
     wait_until("the scribble", lambda: pane.shows("roskaa"))
-    os.kill(pane.pid, signal.SIGCONT)
+    fg()
     answer_screen(pane, 1)
     check(not pane.shows("roskaa"), "not drawn again in full after a continue")
     pane.keys("C-c", "Up")  # a key again, not a signal
@@ -307,6 +404,20 @@ def no_controlling_terminal(_):
     result = subprocess.run([QUIZ], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
                             timeout=WAIT)
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
+    # Standard input and output a terminal of another session (setsid, su -c):
+    # headless, and one line says why; Ctrl+D there ends the input.
+    master, slave = pty.openpty()
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    try:
+        os.write(master, b"\x04")
+        result = subprocess.run([QUIZ], stdin=slave, stdout=slave, capture_output=False, stderr=subprocess.PIPE,
+                                text=True, start_new_session=True, env=env, timeout=WAIT)
+    finally:
+        os.close(slave)
+        os.close(master)
+    lines = result.stderr.strip().split("\n")
+    check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith("quiz: playing headless: ")
+          and "--display" in lines[0], "on a terminal not its own: status %d, said %r" % (result.returncode, lines))
 
 
 def shell_screen_kept(_):
@@ -351,7 +462,7 @@ def shell_screen_kept(_):
         shell.kill_server()
 
 
-CASES = [intro, whole_run, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+CASES = [intro, whole_run, cursor, line_display, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
          report_after_the_terminal_is_back, no_controlling_terminal, shell_screen_kept]
 
