@@ -6,6 +6,10 @@
 set(QUIZ_INSTALLED_NAME tuike-quiz)
 # The name people are shown: the menu's, the window's, --version's.
 set(QUIZ_SHOWN_NAME "Tuike Quiz")
+# The application's ID: the desktop file's and the metadata's names, and the
+# window's class (X11) and app_id (Wayland), by which desktops tie the window
+# to its desktop file.
+set(QUIZ_APP_ID fi.tuike.quiz)
 # The documents go with the installed name, not the project's.
 set(CMAKE_INSTALL_DOCDIR share/doc/${QUIZ_INSTALLED_NAME} CACHE PATH "Documentation (DATAROOTDIR/doc/${QUIZ_INSTALLED_NAME})")
 include(GNUInstallDirs)

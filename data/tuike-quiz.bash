@@ -24,7 +24,7 @@ _tuike_quiz() {
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--display= --screen-dump= --screenshot= --help --version' -- "$cur"))
+    COMPREPLY=($(compgen -W '--display= --screen-dump= --screenshot= --fullscreen --help --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
   fi
 } &&

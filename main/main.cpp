@@ -73,8 +73,9 @@ bool write_screenshot(platform::posix::OutputFile& file, platform::pixels::PngEn
   return false;
 }
 
-std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::string& error) {
-  switch (choice) {
+std::unique_ptr<platform::Backend> make_backend(const app::Options& options, std::string& error) {
+  const platform::window::WindowStart window{options.full_screen};
+  switch (options.display) {
     case app::DisplayChoice::automatic:
       // The terminal the program runs in comes first; without one, a window
       // on the desktop; without a desktop, no screen at all.
@@ -82,7 +83,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
         return platform::terminal::make_terminal_backend(error);
       }
       if (platform::window::is_built() && platform::window::has_graphical_session()) {
-        return platform::window::make_window_backend(error);
+        return platform::window::make_window_backend(window, error);
       }
       // A terminal is there, and nothing is drawn on it: the user hears why.
       if (platform::terminal::given_a_terminal_not_its_own()) {
@@ -98,7 +99,7 @@ std::unique_ptr<platform::Backend> make_backend(app::DisplayChoice choice, std::
     case app::DisplayChoice::lines:
       return platform::lines::make_lines_backend(error);
     case app::DisplayChoice::window:
-      return platform::window::make_window_backend(error);
+      return platform::window::make_window_backend(window, error);
   }
   return nullptr;
 }
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
   const auto encode_png = shot ? platform::pixels::load_png_encoder(error) : nullptr;
   if (shot && !encode_png) return cannot_write(*options.screenshot, error);
 
-  auto backend = make_backend(options.display, error);
+  auto backend = make_backend(options, error);
   if (!backend) {
     say_failure(error);
     return platform::kExitUsage;

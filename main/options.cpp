@@ -16,7 +16,7 @@ namespace {
 using platform::filled_in;
 
 enum class Argument { none, required };
-enum class Option { display, screen_dump, screenshot, help, version };
+enum class Option { display, screen_dump, screenshot, full_screen, help, version };
 
 struct KnownOption {
   std::string_view long_name;
@@ -29,6 +29,7 @@ constexpr KnownOption kOptions[] = {
     {"display", 0, Argument::required, Option::display},
     {"screen-dump", 0, Argument::required, Option::screen_dump},
     {"screenshot", 0, Argument::required, Option::screenshot},
+    {"fullscreen", 0, Argument::none, Option::full_screen},
     {"help", 'h', Argument::none, Option::help},
     {"version", 'V', Argument::none, Option::version},
 };
@@ -102,6 +103,9 @@ std::optional<UsageError> apply(const KnownOption& known, const std::string& val
       if (value.empty()) return needs_file();
       options.screenshot = value;
       return std::nullopt;
+    case Option::full_screen:
+      options.full_screen = true;
+      return std::nullopt;
     case Option::help:
       options.request = Request::help;
       return std::nullopt;
@@ -144,11 +148,13 @@ constexpr char kHelp[] =
        "                          then 30 rows of the cells' colours in hexadecimal\n"
        "      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
        "                          as a 640 x 480 PNG image\n"
+       "      --fullscreen        start the window in full screen\n"
        "  -h, --help              display this help and exit\n"
        "  -V, --version           output version information and exit\n"
        "\n"
        "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
-       "program during a question; on the result screen Q starts again and B ends.\n");
+       "program during a question; on the result screen Q starts again and B ends.\n"
+       "In the window, F11 or Alt+Enter switches full screen on and off.\n");
 
 // The exit statuses as --help lists them: each status in a column of its own,
 // its words wrapped beside it.

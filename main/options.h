@@ -23,6 +23,7 @@ struct Options {
   DisplayChoice display = DisplayChoice::automatic;
   std::optional<std::string> screen_dump;
   std::optional<std::string> screenshot;
+  bool full_screen = false;  // the window's, at its start
 };
 
 // What was wrong with the command line, in one line.

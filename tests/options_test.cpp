@@ -22,6 +22,7 @@ struct Accepted {
   DisplayChoice display;
   std::optional<std::string> screen_dump;
   std::optional<std::string> screenshot;
+  bool full_screen = false;
 };
 
 TEST(Options, ReadAsGetoptLongReadsThem) {
@@ -45,6 +46,8 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
       {{"--version", "--help"}, Request::version, automatic, {}, {}},  // the first wins, the rest unread
       {{"-Vh"}, Request::version, automatic, {}, {}},
       {{"--help", "--no-such-option"}, Request::help, automatic, {}, {}},
+      {{"--fullscreen"}, play, automatic, {}, {}, true},
+      {{"--full", "--display=window"}, play, DisplayChoice::window, {}, {}, true},
   };
   for (const auto& c : cases) {
     const auto parsed = app::parse_options(c.arguments);
@@ -55,6 +58,7 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
     EXPECT_EQ(options.display, c.display) << shown;
     EXPECT_EQ(options.screen_dump, c.screen_dump) << shown;
     EXPECT_EQ(options.screenshot, c.screenshot) << shown;
+    EXPECT_EQ(options.full_screen, c.full_screen) << shown;
   }
 }
 
@@ -70,6 +74,7 @@ TEST(Options, MistakesAreOneLineUsageErrors) {
       {{"--screen", "x"}, "option '--screen' is ambiguous; possibilities: '--screen-dump' '--screenshot'"},
       {{"--helpme"}, "unrecognized option '--helpme'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--fullscreen=yes"}, "option '--fullscreen' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"-hx"}, ""},  // -h comes first: help, not an error
       {{"quiz.txt"}, "unexpected argument 'quiz.txt'"},
@@ -148,7 +153,7 @@ TEST(Options, HelpExplainsEveryOptionAndStatusUnderTheStartedName) {
   const std::string help = app::help_text("tuike-quiz");
   EXPECT_TRUE(help.starts_with("Usage: tuike-quiz [OPTION]...\n")) << help;
   for (const char* part : {"--display=DISPLAY", "--screen-dump=FILE", "--screenshot=FILE", "-h, --help",
-                           "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N ", "\n  255 "}) {
+                           "-V, --version", "--fullscreen", "F11 or Alt+Enter", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N ", "\n  255 "}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   // The statuses' words in a column of their own from column 10, filled:

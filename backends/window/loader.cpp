@@ -1,7 +1,9 @@
 // Finds and loads the window module when the window display is chosen.
 #include <cstdlib>
 
+#include "platform/keys/pointer.h"
 #include "platform/module.h"
+#include "platform/screen_reading.h"
 #include "platform/translation.h"
 #include "backends/window/module.h"
 #include "backends/window/window.h"
@@ -11,6 +13,15 @@ namespace platform::window {
 namespace {
 
 constexpr char kCannotLoad[] = N_("cannot load the window display");
+
+// What the module takes from the program that nothing else in the program
+// calls: named here, so that the linker keeps it in the program for the
+// module to find (a click's key, from the screen's reading).
+struct LentToTheModule {
+  decltype(&keys::key_for_pointer) pointer_key;
+  decltype(&platform::read_screen) screen_reading;
+};
+[[gnu::used]] constexpr LentToTheModule kLentToTheModule{&keys::key_for_pointer, &read_screen};
 
 bool is_set(const char* name) {
   const char* value = std::getenv(name);
@@ -23,7 +34,7 @@ bool is_built() { return true; }
 
 bool has_graphical_session() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
 
-std::unique_ptr<Backend> make_window_backend(std::string& error) {
+std::unique_ptr<Backend> make_window_backend(const WindowStart& start, std::string& error) {
   if (!has_graphical_session()) {
     error = _("no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set");
     return nullptr;
@@ -32,7 +43,7 @@ std::unique_ptr<Backend> make_window_backend(std::string& error) {
   if (!module) return nullptr;
   const auto entry = reinterpret_cast<ModuleEntry>(module_entry(module, kModuleEntry, _(kCannotLoad), error));
   if (!entry) return nullptr;
-  return std::unique_ptr<Backend>(entry(error));
+  return std::unique_ptr<Backend>(entry(start, error));
 }
 
 }  // namespace platform::window

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "backends/window/window.h"
 #include "platform/backend.h"
 
 namespace platform::window {
@@ -15,9 +16,9 @@ namespace platform::window {
 inline constexpr char kModuleFile[] = "window.so";
 inline constexpr char kModuleEntry[] = "quiz_open_window";
 
-using ModuleEntry = Backend* (*)(std::string& error);
+using ModuleEntry = Backend* (*)(const WindowStart& start, std::string& error);
 
 }  // namespace platform::window
 
 // A window back end owned by the caller, or null with a one-line reason.
-extern "C" platform::Backend* quiz_open_window(std::string& error);
+extern "C" platform::Backend* quiz_open_window(const platform::window::WindowStart& start, std::string& error);

@@ -8,7 +8,7 @@ bool is_built() { return false; }
 
 bool has_graphical_session() { return false; }
 
-std::unique_ptr<Backend> make_window_backend(std::string& error) {
+std::unique_ptr<Backend> make_window_backend(const WindowStart&, std::string& error) {
   error = _("this build of the program has no window display");
   return nullptr;
 }

@@ -27,47 +27,74 @@ int scale_for_desktop() {
 
 Screen::~Screen() {
   if (desktop_gone) return;
-  if (m_texture) SDL_DestroyTexture(m_texture);
-  if (m_renderer) SDL_DestroyRenderer(m_renderer);
   if (m_window) SDL_DestroyWindow(m_window);
 }
 
-bool Screen::open(const Display& display, std::string& error) {
+// The window's size is in the desktop's points; on a desktop that scales
+// its output (Wayland at scale 2, say), the window's pixels are more, and
+// the picture is drawn at them (ALLOW_HIGHDPI) rather than enlarged, and
+// blurred, by the compositor.
+bool Screen::open(StartIn start, std::string& error) {
   const int scale = scale_for_desktop();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (start == StartIn::full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
-                              kHeight * scale, SDL_WINDOW_RESIZABLE);
+                              kHeight * scale, flags);
   if (!m_window) return failed(error);
-  set_icon(display);
   SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
-  m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-  if (!m_renderer) return failed(error);
-  // Whole-number scales only, centred on the border: every picture pixel is a
-  // square of equal screen pixels, however the window is sized.
-  if (SDL_RenderSetLogicalSize(m_renderer, kWidth, kHeight) != 0) return failed(error);
-  SDL_RenderSetIntegerScale(m_renderer, SDL_TRUE);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // no blur between pixels
-  m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-  if (!m_texture) return failed(error);
+  // The window's pixels, made now: where SDL makes them with a GL texture
+  // (on Wayland, or when the environment asks for it), it first makes the
+  // window again as a GL window, before anything watches the window.
+  if (!SDL_GetWindowSurface(m_window)) return failed(error);
+  m_full_screen = start == StartIn::full_screen;
+  if (m_full_screen) show_pointer(false);
   return true;
 }
 
 void Screen::show(const Display& display) {
-  if (m_shown && m_shown_revision == display.revision() && !m_damaged) return;
-  draw(pixels::render(display), display.border_colour());
-  m_shown = true;
+  if (m_shown_revision != display.revision() || m_painter.needs_whole()) draw(display);
+  if (!m_icon_set) set_icon(display);  // after the first picture, which it would delay
+}
+
+void Screen::draw(const Display& display) {
+  SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+  if (!surface) return;  // the window is being resized: it is drawn again when it has its size
+  const auto drawn = m_painter.paint(surface, display);
   m_shown_revision = display.revision();
-  m_damaged = false;
+  if (drawn.empty()) return;
+  SDL_UpdateWindowSurfaceRects(m_window, drawn.data(), static_cast<int>(drawn.size()));
 }
 
+// What the keys asked for, not SDL's flags: on Wayland those follow the
+// compositor's answers, and a late answer to the last toggle would turn
+// the next one the wrong way, or keep the pointer hidden in a window.
 void Screen::toggle_full_screen() {
-  const bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  m_damaged = true;
+  m_full_screen = !m_full_screen;
+  SDL_SetWindowFullscreen(m_window, m_full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  show_pointer(!m_full_screen);
+  m_painter.forget();
 }
 
-// The desktop's icon for the program, drawn in the display's colours. A
-// window without it is still a window: a failure here is not one.
+void Screen::show_pointer(bool shown) {
+  if (shown == m_pointer_shown) return;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  m_pointer_shown = shown;
+}
+
+std::optional<PicturePoint> Screen::picture_point(int x, int y) const {
+  int width, height, pixel_width, pixel_height;
+  SDL_GetWindowSize(m_window, &width, &height);
+  SDL_GetWindowSizeInPixels(m_window, &pixel_width, &pixel_height);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return m_painter.picture_point(x * pixel_width / width, y * pixel_height / height);
+}
+
+// The desktop's icon for the program, drawn in the display's colours once
+// the graphics mode has set them: the same picture as the installed icons.
+// A window without it is still a window: a failure here is not one.
 void Screen::set_icon(const Display& display) {
+  if (display.status().mode != bios_mode::kVga12) return;
+  m_icon_set = true;
   constexpr int kSize = 4 * pixels::kIconGrid;
   auto icon = pixels::draw_icon(kSize, pixels::colours_of(display.palette()));
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32, kSize * 4,
@@ -80,24 +107,6 @@ void Screen::set_icon(const Display& display) {
 bool Screen::failed(std::string& error) {
   error = filled_in(_("cannot open the window: %s"), {SDL_GetError()});
   return false;
-}
-
-void Screen::draw(const pixels::Surface& surface, Rgb8 border) {
-  void* memory;
-  int pitch;
-  if (SDL_LockTexture(m_texture, nullptr, &memory, &pitch) != 0) return;
-  for (int y = 0; y < kHeight; ++y) {
-    auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(memory) + y * pitch);
-    for (int x = 0; x < kWidth; ++x) {
-      const auto& c = surface.colours[surface.at(x, y)];
-      line[x] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b};
-    }
-  }
-  SDL_UnlockTexture(m_texture);
-  SDL_SetRenderDrawColor(m_renderer, border.r, border.g, border.b, 255);
-  SDL_RenderClear(m_renderer);
-  SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-  SDL_RenderPresent(m_renderer);
 }
 
 }  // namespace platform::window

@@ -1,15 +1,17 @@
-// The window and what draws into it.
+// The window: its picture, its icon, full screen and the pointer over it.
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "backends/window/painter.h"
 #include "platform/display.h"
-#include "platform/pixels/surface.h"
 
 namespace platform::window {
+
+enum class StartIn : bool { window, full_screen };
 
 class Screen {
  public:
@@ -18,29 +20,39 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
   ~Screen();
 
-  bool open(const Display& display, std::string& error);
+  bool open(StartIn start, std::string& error);
 
-  // Draws the display again when it changed since it was last shown, or when
-  // the window lost its picture.
+  // Shows what changed of the display since it was last shown, or all of
+  // it when the window lost its picture; nothing when nothing changed.
   void show(const Display& display);
 
-  void damaged() { m_damaged = true; }
+  void damaged() { m_painter.forget(); }
 
   SDL_Window* window() const { return m_window; }
 
   void toggle_full_screen();
 
+  // The pointer is hidden while keys are typed and shown again when it
+  // moves; in full screen it stays hidden, as over a game's picture.
+  void keys_typed() { show_pointer(false); }
+  void pointer_moved() { show_pointer(!m_full_screen); }
+
+  // The picture's pixel under a point of the window (in the window's
+  // coordinates, as its pointer events give them), if any.
+  std::optional<PicturePoint> picture_point(int x, int y) const;
+
  private:
+  void draw(const Display& display);
+  void show_pointer(bool shown);
   void set_icon(const Display& display);
   bool failed(std::string& error);
-  void draw(const pixels::Surface& surface, Rgb8 border);
 
   SDL_Window* m_window = nullptr;
-  SDL_Renderer* m_renderer = nullptr;
-  SDL_Texture* m_texture = nullptr;
-  bool m_shown = false;
+  Painter m_painter;
   std::uint64_t m_shown_revision = 0;
-  bool m_damaged = false;
+  bool m_icon_set = false;
+  bool m_pointer_shown = true;
+  bool m_full_screen = false;
 };
 
 }  // namespace platform::window

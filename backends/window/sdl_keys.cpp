@@ -90,6 +90,7 @@ std::u32string characters_of(std::string_view utf8) {
 }  // namespace
 
 bool KeyTranslator::is_full_screen_toggle(const SDL_Keysym& key) {
+  if (key.sym == SDLK_F11) return true;
   return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
 }
 

@@ -16,8 +16,8 @@ namespace platform::window {
 // order: a text event that belongs to a combination is dropped.
 class KeyTranslator {
  public:
-  // Alt+Enter belongs to the window (full screen on and off), not to the
-  // program.
+  // F11 and Alt+Enter belong to the window (full screen on and off), not to
+  // the program.
   static bool is_full_screen_toggle(const SDL_Keysym& key);
 
   std::optional<PcKey> key_down(const SDL_Keysym& key);

@@ -1,12 +1,11 @@
 #include "backends/window/session.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 namespace platform::window {
 
@@ -28,14 +27,19 @@ std::string session_name() {
   return std::string("DISPLAY=") + (x11 ? x11 : "");
 }
 
+// Read with the C library's calls: the C++ library's own would bring its
+// locale machinery into the module, which every window start would load.
 bool libdecor_has_a_plugin() {
   const char* folder = std::getenv("LIBDECOR_PLUGIN_DIR");
-  std::error_code error;
-  std::filesystem::directory_iterator entry(folder && *folder ? folder : QUIZ_LIBDECOR_PLUGIN_DIR, error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    if (entry->path().extension() == ".so") return true;
+  DIR* directory = ::opendir(folder && *folder ? folder : QUIZ_LIBDECOR_PLUGIN_DIR);
+  if (!directory) return false;
+  bool found = false;
+  while (const dirent* entry = found ? nullptr : ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    found = name.size() > 3 && name.ends_with(".so");  // a plugin, not a hidden ".so"
   }
-  return false;
+  ::closedir(directory);
+  return found;
 }
 
 bool is_desktop_driver(const char* name) {

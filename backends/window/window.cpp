@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "backends/window/desktop.h"
 #include "backends/window/module.h"
@@ -32,10 +34,13 @@ struct Sdl {
 class WindowBackend final : public Backend {
  public:
   // The prompt after an error report is shown only where someone reads it.
-  WindowBackend() : m_display(AdapterSetup{}), m_keyboard(m_screen, m_display),
-                    m_host(input_is_redirected() ? posix::InputIs::redirected : posix::InputIs::console,
-                           ::isatty(STDOUT_FILENO) ? posix::OutputIs::console : posix::OutputIs::redirected,
-                           m_keyboard, m_watcher) {}
+  explicit WindowBackend(const WindowStart& start)
+      : m_start(start.full_screen ? StartIn::full_screen : StartIn::window),
+        m_display(AdapterSetup{}),
+        m_keyboard(m_screen, m_display),
+        m_host(input_is_redirected() ? posix::InputIs::redirected : posix::InputIs::console,
+               ::isatty(STDOUT_FILENO) ? posix::OutputIs::console : posix::OutputIs::redirected, m_keyboard,
+               m_watcher) {}
 
   bool open(std::string& error) {
     // Only the drivers of the session are tried: others would complain of
@@ -47,12 +52,11 @@ class WindowBackend final : public Backend {
     // The process's own handlers end the run on a signal; SDL's would turn
     // SIGINT and SIGTERM into a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A picture of 640 x 480 that changes only on a key needs no GPU: SDL's
-    // software renderer draws it into the window's own surface, without the
-    // GL stack (a hundred megabytes and thirty threads). SDL_RENDER_DRIVER and
-    // SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window is the desktop file's application: desktops find its name
+    // and icon by the window's class (X11) or app_id (Wayland), which SDL
+    // takes from these. The environment's own still win.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", QUIZ_APP_ID, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", QUIZ_APP_ID, 0);
     try {
       return open_window(error);
     } catch (const xlib::LostAtStart&) {
@@ -77,7 +81,13 @@ class WindowBackend final : public Backend {
       error = _("cannot open the window: no X11 or Wayland display could be reached");
       return false;
     }
-    if (!m_screen.open(m_display, error)) return false;
+    // A picture of 640 x 480 that changes only on a key needs no GPU: on X
+    // it is drawn into the window's own shared-memory pixels, without the GL
+    // stack (a hundred megabytes and thirty threads). SDL's Wayland driver
+    // has no such pixels of its own and makes them with a GL texture.
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!m_screen.open(m_start, error)) return false;
     const int connection = desktop_connection(m_screen.window());
     m_keyboard.watch_connection(connection);
     // Every event of X comes as it is, too: the window's destruction by
@@ -90,6 +100,7 @@ class WindowBackend final : public Backend {
 
   // Destroyed in reverse: the watcher and the window before the video
   // subsystem.
+  StartIn m_start;
   Sdl m_sdl;
   Watcher m_watcher;
   Screen m_screen;
@@ -102,8 +113,8 @@ class WindowBackend final : public Backend {
 
 }  // namespace platform::window
 
-platform::Backend* quiz_open_window(std::string& error) {
-  auto backend = std::make_unique<platform::window::WindowBackend>();
+platform::Backend* quiz_open_window(const platform::window::WindowStart& start, std::string& error) {
+  auto backend = std::make_unique<platform::window::WindowBackend>(start);
   if (!backend->open(error)) return nullptr;
   return backend.release();
 }

@@ -17,8 +17,13 @@ bool is_built();
 // Whether the desktop can be reached at all: an X11 or a Wayland display.
 bool has_graphical_session();
 
+// How the window starts.
+struct WindowStart {
+  bool full_screen = false;
+};
+
 // None, with a one-line reason in `error`, when no window can be opened:
 // no desktop, the module or a library it needs missing, or the window refused.
-std::unique_ptr<Backend> make_window_backend(std::string& error);
+std::unique_ptr<Backend> make_window_backend(const WindowStart& start, std::string& error);
 
 }  // namespace platform::window

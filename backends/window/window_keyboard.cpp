@@ -4,7 +4,10 @@
 #include <X11/Xlib.h>
 
 #include "backends/window/desktop.h"
+#include "platform/keys/pointer.h"
+#include "platform/pixels/font.h"
 #include "platform/posix/signals.h"
+#include "platform/screen_reading.h"
 
 namespace platform::window {
 
@@ -78,7 +81,14 @@ void WindowKeyboard::handle(const SDL_Event& event) {
         m_screen.damaged();
       }
       break;
+    case SDL_MOUSEMOTION:
+      m_screen.pointer_moved();
+      break;
+    case SDL_MOUSEBUTTONDOWN:  // a tap on a touch screen comes as one too
+      if (event.button.button == SDL_BUTTON_LEFT) click(event.button.x, event.button.y);
+      break;
     case SDL_KEYDOWN:
+      m_screen.keys_typed();
       if (KeyTranslator::is_full_screen_toggle(event.key.keysym)) {
         m_screen.toggle_full_screen();
       } else if (const auto key = m_translator.key_down(event.key.keysym)) {
@@ -91,6 +101,14 @@ void WindowKeyboard::handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+// A click on the picture is the key it stands for on the screen shown.
+void WindowKeyboard::click(int x, int y) {
+  const auto point = m_screen.picture_point(x, y);
+  if (!point) return;
+  const CellPosition cell{point->y / pixels::kGlyphHeight + 1, point->x / pixels::kGlyphWidth + 1};
+  if (const auto key = keys::key_for_pointer(read_screen(m_display.graphics()), cell)) m_queue.push(*key);
 }
 
 void WindowHost::wait_for_input() {

@@ -35,6 +35,7 @@ class WindowKeyboard final : public Keyboard {
   void look_at_events();
   void handle_waiting_events();
   void handle(const SDL_Event& event);
+  void click(int x, int y);
 
   Screen& m_screen;
   const Display& m_display;

@@ -308,7 +308,8 @@ function makePage(document) {
 
 // ---- Starting the program ----------------------------------------------------
 // Loads the program onto the page: its WebAssembly, asked for early by the
-// page's head, compiled while it downloads, its progress on the loading line.
+// page's head, compiled while it downloads (startCompiling), its progress on
+// the loading line.
 // Where it cannot start, the page says why and what to do, in place of the
 // keys and buttons it would have taken.
 function startQuiz(document) {
@@ -335,11 +336,10 @@ function startQuiz(document) {
     return fail("This site's Content-Security-Policy forbids WebAssembly, which the quiz runs on: " +
                 "the site must allow it ('wasm-unsafe-eval' in script-src).");
   }
-  if (typeof createQuiz !== "function") return fail(notDownloaded);
-  const progress = loadingLine(document);
+  if (typeof createQuiz !== "function" || !compiling) return fail(notDownloaded);
   const instantiateWasm = (imports, receive) => {
-    WebAssembly.instantiateStreaming(download(new URL("quiz.wasm", document.baseURI), progress), imports)
-      .then(({ instance, module }) => receive(instance, module), () => fail(notDownloaded));
+    compiling.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+      .catch(() => fail(notDownloaded));
     return {};  // the exports come later, to receive
   };
   createQuiz({ page: makePage(document), instantiateWasm }).catch(() => fail(notDownloaded));
@@ -390,4 +390,15 @@ function loadingLine(document) {
   };
 }
 
+// The program's WebAssembly, downloaded and compiled while the rest of the
+// page starts (this script runs once the page is read, before the program's
+// JavaScript); none where the page cannot start it.
+function startCompiling(document) {
+  if (typeof WebAssembly !== "object" || document.defaultView.location.protocol === "file:" || !mayCompile()) return null;
+  const module = WebAssembly.compileStreaming(download(new URL("quiz.wasm", document.baseURI), loadingLine(document)));
+  module.catch(() => {});  // said when the program would start
+  return module;
+}
+
+const compiling = startCompiling(document);
 document.addEventListener("DOMContentLoaded", () => startQuiz(document));

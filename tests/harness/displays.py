@@ -314,14 +314,14 @@ class Weston:
     end gives no seat, which SDL needs)."""
     SOCKET = "quiz"
 
-    def __init__(self, xvfb, folder):
+    def __init__(self, xvfb, folder, width=1400, height=1100, scale=1):
         self.xvfb = xvfb
-        self.runtime = os.path.join(folder, "runtime")
-        os.mkdir(self.runtime, 0o700)
+        self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=folder)  # 0700, one per compositor
         self.log = os.path.join(folder, "weston.log")
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(["weston", "--backend=x11-backend.so", "--socket=" + self.SOCKET,
-                                             "--use-pixman", "--width=1400", "--height=1100"],
+                                             "--use-pixman", "--width=%d" % width, "--height=%d" % height,
+                                             "--scale=%d" % scale],
                                             env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         try:

@@ -21,8 +21,8 @@ struct Event {
 Event down(SDL_Keycode sym, Uint16 mod = KMOD_NONE) { return {sym, mod, nullptr}; }
 Event text(const char* utf8) { return {SDLK_UNKNOWN, KMOD_NONE, utf8}; }
 
-// What the window queues for these events, as it does (Alt+Enter is its
-// own), and the program then takes from the queue.
+// What the window queues for these events, as it does (F11 and Alt+Enter
+// are its own), and the program then takes from the queue.
 std::vector<PcKey> keys_of(const std::vector<Event>& events) {
   KeyTranslator translator;
   platform::KeyQueue queue;
@@ -82,10 +82,12 @@ TEST(SdlKeys, EventsBecomeTheKeysOfAPcKeyboard) {
       {"F1, Shift+F1, Ctrl+F12", {down(SDLK_F1), down(SDLK_F1, KMOD_LSHIFT), down(SDLK_F12, KMOD_LCTRL)},
        {ext(59), ext(84), ext(138)}},
       // Keys the program never sees: Pause, Ctrl+Break (skipped by the
-      // keyboard's reader), Alt+Enter (the window's full screen), modifiers alone.
+      // keyboard's reader), F11 and Alt+Enter (the window's full screen),
+      // modifiers alone.
       {"Pause", {down(SDLK_PAUSE)}, {}},
       {"Ctrl+Break", {down(SDLK_PAUSE, KMOD_LCTRL)}, {platform::kCtrlBreak}},
       {"Alt+Enter", {down(SDLK_RETURN, KMOD_LALT), down(SDLK_KP_ENTER, KMOD_RALT)}, {}},
+      {"F11, alone and with Shift", {down(SDLK_F11), down(SDLK_F11, KMOD_LSHIFT)}, {}},
       {"Shift and Ctrl alone", {down(SDLK_LSHIFT, KMOD_LSHIFT), down(SDLK_LCTRL, KMOD_LCTRL)}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(keys_of(c.events), c.keys) << c.name;

@@ -47,10 +47,10 @@ def without_leak_checks(env):
 class Run:
     """The program in a window, its standard output and error kept."""
 
-    def __init__(self, case, env, screenshot=None, stdin=subprocess.DEVNULL):
+    def __init__(self, case, env, screenshot=None, stdin=subprocess.DEVNULL, extra=()):
         self.out = os.path.join(case.folder, "out")
         self.err = os.path.join(case.folder, "err")
-        command = [case.quiz, "--display=window"] + (["--screenshot", screenshot] if screenshot else [])
+        command = [case.quiz, "--display=window"] + (["--screenshot", screenshot] if screenshot else []) + list(extra)
         env = without_leak_checks(env)
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
             self.process = subprocess.Popen(command, stdin=stdin, stdout=out, stderr=err, env=env)
@@ -105,8 +105,8 @@ class Case:
         self.servers.append(server)
         return server
 
-    def weston(self, xvfb):
-        server = Weston(xvfb, self.folder)
+    def weston(self, xvfb, **size):
+        server = Weston(xvfb, self.folder, **size)
         self.servers.append(server)
         return server
 
@@ -295,7 +295,286 @@ def no_window(case):
         check(len(lines) == 1 and lines[0].startswith("quiz: "), "%s: message: %s" % (what, result.stderr))
 
 
-CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window]
+# ---- the window at home on a desktop ---------------------------------------------
+
+APP_ID = os.environ.get("QUIZ_APP_ID", "fi.tuike.quiz")  # the desktop file's ID, as the build names it
+PALETTE_GREEN, PALETTE_RED = "#55FF55", "#FF5555"  # the intro's text, a question's
+
+
+class WindowManager:
+    """openbox on an X screen: full screen is the window manager's to give."""
+
+    def __init__(self, xvfb, folder):
+        skip_without("openbox")
+        self.log = os.path.join(folder, "openbox.log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(["openbox", "--sm-disable", "--config-file", "/dev/null"], env=xvfb.env(),
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        wait_until("openbox to manage the screen", lambda: "window id" in xvfb.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", capture_output=True, text=True).stdout)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+def pointer_pixels(xvfb):
+    """The pixels of the pointer the X server shows where it is: 0 when hidden."""
+    helper = os.environ.get("QUIZ_POINTER_PIXELS")
+    if not helper:
+        print("no pointer_pixels helper (XFixes' development files missing): the pointer is not looked at")
+        return None
+    return int(xvfb.run(helper, capture_output=True, text=True, check=True).stdout)
+
+
+def expect_pointer(xvfb, shown, what):
+    pixels = pointer_pixels(xvfb)
+    if pixels is None:
+        return
+    wait_until("the pointer %s: %s" % ("shown" if shown else "hidden", what),
+               lambda: (pointer_pixels(xvfb) > 0) == shown)
+
+
+def full_screen(case):
+    """F11, as Alt+Enter, switches full screen on and off on X11, and is no
+    key of the program's: the intro stays. The pointer is hidden in full
+    screen, even when it moves; in a window, while keys are typed, and shown
+    again when it moves. --fullscreen starts in full screen."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    case.servers.append(WindowManager(xvfb, case.folder))
+    run = Run(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+    window.wait_for_picture(intro_2x, "the intro")
+    middle = ["mousemove", "--window", window.id, "640", "480"]
+    for toggle in ("F11", "alt+Return"):
+        window.keys(toggle)
+        wait_until("full screen after %s" % toggle, lambda: window.geometry() == "1600x1200")
+        window.wait_for_picture(intro_2x, "the intro in full screen after %s" % toggle)
+        window.xdotool(*middle)
+        expect_pointer(xvfb, False, "moved over the full-screen picture after %s" % toggle)
+        window.keys(toggle)
+        wait_until("a window again after %s" % toggle, lambda: window.geometry() == "1280x960")
+    window.wait_for_picture(intro_2x, "the intro after F11 and Alt+Enter, twice each")
+    window.xdotool("mousemove", "--window", window.id, "600", "400")
+    expect_pointer(xvfb, True, "moved over the window")
+    window.keys("space")
+    window.wait_for_picture(question_1_2x, "question 1")
+    expect_pointer(xvfb, False, "a key typed")
+    window.xdotool(*middle)
+    expect_pointer(xvfb, True, "moved after the key")
+    window.keys("Escape")
+    run.expect_quiet_end("Esc")
+
+    run = Run(case, xvfb.env(), extra=["--fullscreen"])
+    window = Window(xvfb, case.folder)
+    wait_until("--fullscreen: full screen", lambda: window.geometry() == "1600x1200")
+    window.wait_for_picture(intro_2x, "--fullscreen: the intro")
+    window.xdotool("mousemove", "--window", window.id, "640", "480")
+    expect_pointer(xvfb, False, "--fullscreen: over the picture")
+    window.keys("Escape")  # any key: the intro ends...
+    window.keys("Escape")  # ...and Esc ends the quiz
+    run.expect_quiet_end("--fullscreen")
+
+
+def icon_and_class(case):
+    """The window's icon is the installed 64 x 64 icon, pixel for pixel where
+    that is opaque, and its class is the desktop file's ID."""
+    installed = os.environ.get("QUIZ_ICON_64")
+    check(installed and os.path.exists(installed), "no installed icon to compare with: %s" % installed)
+    xvfb = case.xvfb()
+    run = Run(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+    wm_class = xvfb.run("xprop", "-id", window.id, "WM_CLASS", capture_output=True, text=True).stdout
+    check(wm_class.strip() == 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID), "the window's class: " + wm_class)
+
+    def icon():
+        out = xvfb.run("xprop", "-id", window.id, "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON",
+                       capture_output=True, text=True).stdout
+        return [int(n) for n in out.split("=", 1)[1].split(",")] if "=" in out else None
+
+    shown = wait_until("the window's icon", icon)
+    check(shown[:2] == [64, 64], "the icon is %s x %s, not 64 x 64" % tuple(shown[:2]))
+    rgba = subprocess.run(["convert", installed, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    wrong = 0
+    for i, argb in enumerate(shown[2:2 + 64 * 64]):
+        r, g, b, a = rgba[4 * i:4 * i + 4]
+        if a == 255 and argb != (0xFF << 24 | r << 16 | g << 8 | b):
+            wrong += 1
+    check(wrong == 0, "%d opaque pixels of the window's icon are not the installed icon's" % wrong)
+    window.keys("Escape", "Escape")
+    run.expect_quiet_end("the icon's run")
+
+
+def wayland_desktop(case):
+    """On Wayland: the app_id is the desktop file's ID; F11 makes the picture
+    the whole output and back; the pointer the compositor draws is hidden
+    while keys are typed and shown again when it moves."""
+    skip_without("weston")
+    intro = case.picture("", "intro-2x.png", scale=2)  # the largest whole scale for weston's 1400 x 1100
+    question_1 = case.picture(" ", "question-1-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")  # weston's whole output on it
+    weston = case.weston(xvfb)
+    picture = Output(xvfb, case.folder)
+    # The requests the program sends, as the Wayland library logs them.
+    run = Run(case, weston.env(WAYLAND_DEBUG="client"))
+    picture.wait_for(intro, PALETTE_GREEN, "the intro")
+    xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+    run.status()
+    with open(run.err, errors="replace") as log:
+        check(re.search(r'set_app_id\("%s"\)' % re.escape(APP_ID), log.read()), "the window's app_id is not " + APP_ID)
+
+    run = Run(case, weston.env())
+    picture.wait_for(intro, PALETTE_GREEN, "the intro")
+    xvfb.run("xdotool", "key", "F11", check=True)
+    wait_until("the picture to fill the output", lambda: picture.colours() == {"#000000", PALETTE_GREEN.lower()})
+    xvfb.run("xdotool", "key", "F11", check=True)
+    wait_until("the desktop around the window again", lambda: len(picture.colours()) > 2)
+    picture.wait_for(intro, PALETTE_GREEN, "the intro after F11 twice")
+    xvfb.run("xdotool", "key", "space", check=True)
+    picture.wait_for(question_1, PALETTE_RED, "question 1")
+    box = picture.box(PALETTE_RED)
+
+    def moved_and_drawn():
+        # Into weston's X window from outside it (the X screen is wider),
+        # which weston then follows however it stood: it may not have seen
+        # the pointer that stood over it when it started.
+        xvfb.run("xdotool", "mousemove", "1599", "1199", "mousemove", str(box[0] + 300), str(box[1] + 120),
+                 check=True)
+        return not picture.shows(question_1, PALETTE_RED)
+
+    wait_until("the pointer drawn over the picture once it moved", moved_and_drawn)
+    xvfb.run("xdotool", "key", "x", check=True)  # no key of a question's
+    picture.wait_for(question_1, PALETTE_RED, "question 1 without the pointer, a key typed")
+    xvfb.run("xdotool", "key", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "Wayland, Esc: status %d" % status)
+
+
+def wayland_scales(case):
+    """On Wayland at output scales 2 and 3, the picture is drawn at the
+    output's own pixels, at a whole-number scale of them: exactly the
+    headless picture enlarged, with not one blended pixel."""
+    skip_without("weston")
+    xvfb = case.xvfb("2200x1700")
+    for scale in (2, 3):
+        intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
+        weston = case.weston(xvfb, width=700, height=550, scale=scale)
+        run = Run(case, weston.env())
+        Output(xvfb, case.folder).wait_for(intro, PALETTE_GREEN, "the intro at output scale %d" % scale)
+        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        status = run.status()
+        check(status == 0, "output scale %d: status %d" % (scale, status))
+        weston.stop()
+
+
+def clicks(case):
+    """A click on the picture is the key it stands for: on the intro any key
+    (the quiz starts); on an answer's row that answer's digit (it is
+    highlighted); on a question's other rows nothing. Confirming stays Enter's."""
+    question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
+    answer_3_2x = case.picture(" 3", "answer-3-2x.png", scale=2)
+    answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
+    question_2_2x = case.picture(" 2\r", "question-2-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    run = Run(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+
+    def click_row(row):  # at scale 2, in the middle of the row, left of its text
+        window.xdotool("mousemove", "--window", window.id, "100", str((row - 1) * 32 + 16), "click", "1")
+
+    click_row(15)
+    window.wait_for_picture(question_1_2x, "question 1 after a click on the intro")
+    click_row(8)
+    window.wait_for_picture(answer_3_2x, "answer 3 highlighted by a click on its row")
+    for row in (1, 5, 11, 30):  # the header, the rows just above and below the answers, the last row
+        click_row(row)
+    window.keys("Up")
+    window.wait_for_picture(answer_2_2x, "clicks off the answers change nothing: Up from 3")
+    window.keys("Return")
+    window.wait_for_picture(question_2_2x, "Enter confirms")
+    window.keys("Escape")
+    run.expect_quiet_end("the clicks' run")
+
+
+# The GL stack: its libraries, any of which brings in a hundred megabytes
+# and, with a software driver, a thread per core.
+GL_STACK = re.compile(r"/(libGL|libEGL|libGLX|libgallium|[a-z0-9_]+_dri\.so|libvulkan)")
+
+
+def no_gl_stack(case):
+    """On X the picture is drawn into the window's own pixels: with the
+    window up and drawn, the process has loaded nothing of the GL stack and
+    runs two threads, its own and the one that watches signals and input."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    run = Run(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+    window.wait_for_picture(intro_2x, "the intro")
+    pid = run.process.pid
+    with open("/proc/%d/maps" % pid) as maps:
+        gl = sorted({line.split()[-1] for line in maps if GL_STACK.search(line)})
+    check(not gl, "the window loaded the GL stack: %s" % ", ".join(gl))
+    threads = len(os.listdir("/proc/%d/task" % pid))
+    check(threads <= 2, "the window runs %d threads, not 2" % threads)
+    window.keys("Escape", "Escape")
+    run.expect_quiet_end("the light window")
+
+
+class Output:
+    """What weston shows on the X screen: the picture found by the bounding
+    box of a colour of the palette that only the program draws there."""
+
+    def __init__(self, xvfb, folder):
+        self.xvfb = xvfb
+        self.now = os.path.join(folder, "output.png")
+        self.folder = folder
+
+    def grab(self):
+        return self.xvfb.run("import", "-window", "root", self.now, stderr=subprocess.DEVNULL).returncode == 0
+
+    def colours(self):
+        if not self.grab():
+            return set()
+        out = subprocess.run(["convert", self.now, "-unique-colors", "-depth", "8", "txt:-"], capture_output=True,
+                             text=True, check=True).stdout
+        return set(re.findall(r"#[0-9a-f]{6}", out.lower()))
+
+    @staticmethod
+    def box_of(picture, colour):
+        """The bounding box of COLOUR in PICTURE: x, y, width, height."""
+        out = subprocess.run(["convert", picture, "-fill", "black", "+opaque", colour, "-trim",
+                              "-format", "%X %Y %w %h", "info:"], capture_output=True, text=True, check=True).stdout
+        x, y, w, h = out.replace("+", "").split()
+        return int(x), int(y), int(w), int(h)
+
+    def box(self, colour):
+        self.grab()
+        return self.box_of(self.now, colour)
+
+    def shows(self, expected, colour):
+        """The part of the output that COLOUR spans is that part of EXPECTED."""
+        if not self.grab():
+            return False
+        found, wanted = self.box_of(self.now, colour), self.box_of(expected, colour)
+        if found[2:] != wanted[2:]:
+            return False
+        parts = []
+        for picture, (x, y, w, h) in ((self.now, found), (expected, wanted)):
+            part = os.path.join(self.folder, "part-%d.png" % len(parts))
+            subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
+            parts.append(part)
+        compared = subprocess.run(["compare", "-metric", "AE", *parts, "null:"], capture_output=True, text=True)
+        return compared.stderr.strip() == "0"
+
+    def wait_for(self, expected, colour, what):
+        wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
+
+
+CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks]
 
 
 def main():
