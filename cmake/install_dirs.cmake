@@ -4,7 +4,10 @@
 # /usr/games/quiz and quiz(6). Debian's games live in /usr/games with their
 # manual in section 6; a distribution package sets QUIZ_INSTALL_GAMESDIR=games.
 set(QUIZ_INSTALLED_NAME tuike-quiz)
-# The name people are shown: the menu's, the window's, --version's.
+# The name people are shown, its one home: configured into --version and
+# --help, the window's title, the desktop entry, the metadata, the manual
+# and the web page with its manifest (the Debian files, read before any
+# build, say it themselves).
 set(QUIZ_SHOWN_NAME "Tuike Quiz")
 # The application's ID: the desktop file's and the metadata's names, and the
 # window's class (X11) and app_id (Wayland), by which desktops tie the window

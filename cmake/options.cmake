@@ -21,7 +21,6 @@ cmake_dependent_option(QUIZ_BENCHMARKS "Build the benchmarks (with the tests)" O
 # their own operator new, so they keep the shared runtime.
 option(QUIZ_STATIC_CXX_RUNTIME "Link the C++ runtime into the program and its window module" ON)
 option(QUIZ_FUZZ "Build the key decoder's fuzzer (clang)" OFF)
-option(QUIZ_EXHAUSTIVE "Register the exhaustive number format check as a test" OFF)
 
 if(BUILD_TESTING)
   enable_testing()

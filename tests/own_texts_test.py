@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """What the program says of itself, said the same way twice: --help and the
 manual page name the same options and the same exit statuses in the same
-words (--help prints the program's own table of them).
+words (--help prints the program's own table of them); the bash completion
+offers --help's options, with a value where they take one, and --display's
+values. Also texts that must agree elsewhere: the packages
+scripts/install-deps installs to build the program and those debian/control
+builds it with.
 Also: --version names the command by its own name, whatever it was started
 by, and --help ends with where to report bugs.
 
-usage: own_texts_test.py QUIZ MANUAL_PAGE
+usage: own_texts_test.py QUIZ MANUAL_PAGE SOURCE_DIR
 """
 import os
 import re
@@ -115,6 +119,85 @@ def from_manual(page):
     return options, statuses
 
 
+# ---- the bash completion ------------------------------------------------------
+
+def completion_problems(completion, help_text):
+    """The completion's offered options and the ones it completes a value
+    for, beside --help's."""
+    options_part = help_text.split("Exit status:")[0]
+    takes_value = set(re.findall(r"^ {2,6}(?:-\w, )?(--[\w-]+)=", options_part, re.M))
+    every = from_help(help_text)[0]
+    offered = re.search(r"compgen -W '(--[^']*)'", completion).group(1).split()
+    problems = []
+    if {o.rstrip("=") for o in offered} != {o for o in every if o.startswith("--")}:
+        problems.append(f"the completion offers {sorted(offered)}, --help has {sorted(every)}")
+    for option in offered:
+        if (option.endswith("=")) != (option.rstrip("=") in takes_value):
+            problems.append(f"the completion offers {option}, --help's option takes {'a' if option.rstrip('=') in takes_value else 'no'} value")
+    # Its cases: the options whose value it completes, and those after which
+    # nothing comes (--help's "... and exit").
+    arms = set(re.findall(r"^ {4}(-[^)]*)\)$", completion, re.M))
+    in_arms = {o.strip() for arm in arms for o in arm.split("|")}
+    ending = {o for line in options_part.splitlines() if line.rstrip().endswith("and exit") for o in options_in(line)}
+    for option in sorted(takes_value - in_arms):
+        problems.append(f"the completion completes no value after {option}")
+    for option in sorted(ending - in_arms):
+        problems.append(f"the completion completes more after {option}, after which nothing comes")
+    for option in sorted(in_arms - every):
+        problems.append(f"the completion has a case for {option}, which --help lacks")
+    displays = re.search(r"--display\)\n\s*COMPREPLY=\(\$\(compgen -W '([^']*)'", completion).group(1).split()
+    help_displays = re.findall(r"'(\w+)'", options_part.split("--screen-dump")[0])
+    if displays != help_displays:
+        problems.append(f"the completion offers the displays {displays}, --help {help_displays}")
+    return problems
+
+
+# ---- the build's packages --------------------------------------------------------
+
+# Debian builds every package with build-essential: no Build-Depends names it.
+BUILD_ESSENTIAL = {"g++", "make"}
+
+
+def shell_array(script, name):
+    body = re.search(r"^" + name + r"=\((.*?)^\)", script, re.S | re.M).group(1)
+    return {word for line in body.splitlines() for word in line.split("#")[0].split()}
+
+
+def build_depends(control):
+    """The source package's build dependencies: name -> "build" when every
+    build needs it, "tests" when only a build that runs the tests does
+    (<!nocheck>). Those of other profiles alone (<cross>) are left out."""
+    field = re.search(r"^Build-Depends:(.*?)^(?=\S)", control, re.S | re.M).group(1)
+    packages = {}
+    for entry in field.split(","):
+        entry = entry.strip()
+        name = re.match(r"[a-z0-9][a-z0-9+.-]*", entry).group(0) if entry else None
+        if not name or name == "debhelper-compat":
+            continue
+        if "<" not in entry:
+            packages[name] = "build"
+        elif "<!nocheck>" in entry:
+            packages.setdefault(name, "tests")
+    return packages
+
+
+def package_problems(install_deps, control):
+    build, tests = shell_array(install_deps, "build_packages"), shell_array(install_deps, "test_packages")
+    depends = build_depends(control)
+    problems = []
+    # The package's own build, by hand (docs/debian.md): install-deps --package.
+    if "debhelper-compat" in control and "debhelper" not in shell_array(install_deps, "package_packages"):
+        problems.append("debian/control builds with debhelper, scripts/install-deps --package lacks it")
+    for name in sorted(build - BUILD_ESSENTIAL - set(depends)):
+        problems.append(f"scripts/install-deps builds with {name}, debian/control's Build-Depends lacks it")
+    for name, needed_by in sorted(depends.items()):
+        if needed_by == "tests" and name not in tests | build:
+            problems.append(f"debian/control's tests need {name}, scripts/install-deps --tests lacks it")
+        elif needed_by == "build" and name not in build:
+            problems.append(f"debian/control builds with {name}, scripts/install-deps lacks it")
+    return problems
+
+
 # ---- the checks --------------------------------------------------------------
 
 def differences(name, found, expected):
@@ -136,9 +219,13 @@ def run(command):
 
 
 def main():
-    quiz, manual_path = sys.argv[1:3]
+    quiz, manual_path, source = sys.argv[1:4]
     with open(manual_path, encoding="utf-8") as page:
         manual = page.read()
+
+    def source_file(name):
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            return f.read()
     help_text = run([quiz, "--help"])
     help_options, help_statuses = from_help(help_text)
     problems = []
@@ -146,6 +233,8 @@ def main():
         if options != help_options:
             problems.append(f"{name} names the options {sorted(options)}, --help {sorted(help_options)}")
         problems += differences(name, statuses, help_statuses)
+    problems += completion_problems(source_file("data/tuike-quiz.bash"), help_text)
+    problems += package_problems(source_file("scripts/install-deps"), source_file("debian/control"))
     if not {"0", "1", "2", "128+n", "255"} <= set(help_statuses):
         problems.append(f"--help lists only the statuses {sorted(help_statuses)}")
 

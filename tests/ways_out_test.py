@@ -31,8 +31,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from displays import (SKIPPED as SKIP, WAIT, Failure, Pane, Window as XWindow, Xvfb, check,  # noqa: E402
-                      headless_picture, is_running as is_alive, proc_state, program_waits, settled, try_open,
-                      wait_until, wake_ups)
+                      clean_up_when_ended, headless_picture, is_running as is_alive, proc_state, program_waits,
+                      settled, try_open, wait_until, wake_ups)
 
 IDLE_SECONDS = 5
 
@@ -465,11 +465,13 @@ class Window(Headless):
         self.xvfb.run(self.send_close_request, self.window.id, check=True)
 
     def close(self, run):
-        super().close(run)
-        if self.xvfb:
-            self.xvfb.stop()
-        if getattr(run, "held_number", None):
-            run.held_number.close()
+        try:
+            super().close(run)
+        finally:
+            if self.xvfb:
+                self.xvfb.stop()
+            if getattr(run, "held_number", None):
+                run.held_number.close()
 
 
 class Terminal:
@@ -832,4 +834,5 @@ def main():
 
 
 if __name__ == "__main__":
+    clean_up_when_ended()
     main()

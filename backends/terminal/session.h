@@ -32,11 +32,9 @@ class Session {
   TerminalView& presenter() { return m_presenter; }
   const Charset& charset() const { return m_charset; }
 
-  // Acts on the signals that arrived, then shows what changed on the screen.
-  // A termination from outside stops a write that the terminal does not
-  // take.
-  // Ends the run (Interrupted) on a termination signal or when the
-  // terminal is gone.
+  // Acts on the signals that arrived (a stop, a continue, a new size), then
+  // shows what changed on the screen. Ends the run (Interrupted) on a
+  // termination signal or when the terminal is gone.
   void service();
 
   // What wait_for reports.
@@ -47,7 +45,8 @@ class Session {
   // `other_fd` when it is not -1, serving signals on the way.
   Ready wait_for(std::optional<std::chrono::milliseconds> timeout, Watch watch = Watch::keys,
                  int other_fd = -1);
-  // Whatever the terminal has for us; ends the process when it is gone.
+  // Whatever the terminal has for us: empty when the read was interrupted
+  // or found nothing. Ends the run (Interrupted) when the terminal is gone.
   std::string read_available();
   // Drops everything typed and not yet read.
   void discard_input();

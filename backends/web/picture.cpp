@@ -2,7 +2,7 @@
 
 #include "platform/pixels/font.h"
 #include "platform/pixels/surface.h"
-#include "platform/screen_dump.h"
+#include "platform/cp437.h"
 
 namespace platform::web {
 
@@ -70,9 +70,14 @@ void OutputLines::write(std::string_view bytes) {
 
 Rgba picture_of(const Display& display, const OutputLines& output) {
   const auto surface = pixels::render(display);
-  Rgba rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) put(rgba, x, y, surface.colours[surface.at(x, y)]);
+  Rgba rgba(surface.pixels.size() * 4);
+  auto* out = rgba.data();
+  for (const auto index : surface.pixels) {  // row by row, as the canvas takes them
+    const Rgb8 colour = surface.colours[index];
+    *out++ = colour.r;
+    *out++ = colour.g;
+    *out++ = colour.b;
+    *out++ = 0xFF;
   }
   const auto& lines = output.lines();
   const int first_row = static_cast<int>(kRows - lines.size());
@@ -80,7 +85,7 @@ Rgba picture_of(const Display& display, const OutputLines& output) {
   return rgba;
 }
 
-std::string text_of(const Display& display, const OutputLines& output) {
+GraphicsCells cells_shown(const Display& display, const OutputLines& output) {
   constexpr std::uint8_t kOutputColour = 7;  // kOutputInk's register
   auto cells = display.graphics();
   const auto& lines = output.lines();
@@ -91,7 +96,20 @@ std::string text_of(const Display& display, const OutputLines& output) {
       cell = column < lines[i].size() ? Cell{static_cast<std::uint8_t>(lines[i][column]), kOutputColour} : Cell{};
     }
   }
-  return screen_dump(cells);
+  return cells;
+}
+
+std::string reading_text(const ScreenReading& reading) {
+  std::string text;
+  for (const auto& row : reading.text_rows) {
+    const bool highlighted = reading.highlighted && reading.highlighted->number_at.row == row.row;
+    if (row.row >= 10) text += static_cast<char>('0' + row.row / 10);
+    text += static_cast<char>('0' + row.row % 10);
+    text += highlighted ? " H " : reading.answer_on_row(row.row) ? " A " : " T ";
+    for (const char byte : row.bytes) append_utf8(text, kCp437Unicode[static_cast<std::uint8_t>(byte)]);
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace platform::web

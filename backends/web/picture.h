@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/screen_reading.h"
 
 namespace platform::web {
 
@@ -36,9 +37,14 @@ using Rgba = std::vector<std::uint8_t>;
 // lines, in light grey on black, take the bottom rows.
 Rgba picture_of(const Display& display, const OutputLines& output);
 
-// The same screen as text, for the page's screen reader: in the form of the
-// screen dump (30 rows of characters in UTF-8, an empty line, 30 rows of
-// colour digits), the output's lines over the bottom rows in light grey.
-std::string text_of(const Display& display, const OutputLines& output);
+// The graphics screen's cells as the canvas shows them: the output's lines
+// over the bottom rows, in light grey.
+GraphicsCells cells_shown(const Display& display, const OutputLines& output);
+
+// The screen's one reading (read_screen), for the page's screen reader: a
+// line for each row with text, top to bottom, in UTF-8: the row's number,
+// what the row is (T text, A an answer, H the highlighted answer) and its
+// text, each after a space from the last ("7 H 1. Juoksen...").
+std::string reading_text(const ScreenReading& reading);
 
 }  // namespace platform::web

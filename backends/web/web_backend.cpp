@@ -8,6 +8,8 @@
 
 #include "backends/web/browser_keys.h"
 #include "backends/web/picture.h"
+#include "platform/keys/pointer.h"
+#include "platform/screen_reading.h"
 
 namespace platform::web {
 
@@ -24,13 +26,17 @@ EM_ASYNC_JS(void, page_pause, (int milliseconds), {
 
 // Takes the oldest waiting event: its key name into `name` (NUL-terminated,
 // empty for a click), the character it types and its modifier bits into
-// values[0] and values[1]. 0 when none waits.
+// values[0] and values[1], and for a click on the picture the cell under it
+// (row and column from 1) into values[2] and values[3], else 0s. 0 when none
+// waits.
 EM_JS(int, page_take_event, (char* name, int size, int* values), {
   const event = Module.page.takeEvent();
   if (!event) return 0;
   stringToUTF8(event.key, name, size);
   HEAP32[values >> 2] = event.character;
   HEAP32[(values >> 2) + 1] = event.modifiers;
+  HEAP32[(values >> 2) + 2] = event.cell ? event.cell.row : 0;
+  HEAP32[(values >> 2) + 3] = event.cell ? event.cell.column : 0;
   return 1;
 });
 
@@ -38,7 +44,7 @@ EM_JS(void, page_show_picture, (const std::uint8_t* rgba, int size), {
   Module.page.showPicture(HEAPU8.subarray(rgba, rgba + size));
 });
 
-// The screen's text with its colours (text_of), for the page's screen reader.
+// The screen's reading (reading_text), for the page's screen reader.
 EM_JS(void, page_show_text, (const char* text), { Module.page.showText(UTF8ToString(text)); });
 
 EM_JS(void, page_program_started, (), { Module.page.programStarted(); });
@@ -49,11 +55,13 @@ constexpr int kShift = 1;
 constexpr int kCtrl = 2;
 constexpr int kAlt = 4;
 
-// One event of the page: a key going down, or a click (no key name).
+// One event of the page: a key going down, or a click (no key name), on a
+// cell of the picture or elsewhere.
 struct PageEvent {
   std::string name;
   char32_t character = 0;
   keys::Modifiers modifiers;
+  std::optional<CellPosition> cell;
 
   bool is_key() const { return !name.empty(); }
   BrowserKey key() const { return {name, character, modifiers}; }
@@ -61,10 +69,12 @@ struct PageEvent {
 
 std::optional<PageEvent> take_page_event() {
   char name[32];
-  int values[2];
+  int values[4];
   if (!page_take_event(name, sizeof name, values)) return std::nullopt;
-  return PageEvent{name, static_cast<char32_t>(values[0]),
-                   {(values[1] & kShift) != 0, (values[1] & kCtrl) != 0, (values[1] & kAlt) != 0}};
+  PageEvent event{name, static_cast<char32_t>(values[0]),
+                  {(values[1] & kShift) != 0, (values[1] & kCtrl) != 0, (values[1] & kAlt) != 0}, std::nullopt};
+  if (values[2] != 0) event.cell = CellPosition{values[2], values[3]};
+  return event;
 }
 
 // The canvas, drawn again whenever the display or the output changed.
@@ -72,11 +82,15 @@ class Canvas {
  public:
   Canvas(const Display& display, const OutputLines& output) : m_display(display), m_output(output) {}
 
+  // What the canvas shows, as its readers take it: what a click is on.
+  const ScreenReading& reading() const { return m_reading; }
+
   void show() {
     if (m_shown && m_shown_revision == m_display.revision() && m_shown_output == m_output.lines()) return;
     const auto rgba = picture_of(m_display, m_output);
     page_show_picture(rgba.data(), static_cast<int>(rgba.size()));
-    page_show_text(text_of(m_display, m_output).c_str());
+    m_reading = read_screen(cells_shown(m_display, m_output));
+    page_show_text(reading_text(m_reading).c_str());
     m_shown = true;
     m_shown_revision = m_display.revision();
     m_shown_output = m_output.lines();
@@ -88,6 +102,7 @@ class Canvas {
   bool m_shown = false;
   std::uint64_t m_shown_revision = 0;
   std::vector<std::string> m_shown_output;
+  ScreenReading m_reading;
 };
 
 // The keys typed on the page. Every look at the keyboard first shows what
@@ -115,9 +130,16 @@ class PageKeyboard final : public Keyboard {
  private:
   void take_waiting_events() {
     while (const auto event = take_page_event()) {
-      if (!event->is_key()) continue;  // a click only gives the page focus
-      if (const auto key = pc_key_of(event->key())) m_queue.push(*key);
+      if (const auto key = key_of(*event)) m_queue.push(*key);
     }
+  }
+
+  // A click on the picture is the key the cell under it stands for; one
+  // elsewhere only gives the page focus.
+  std::optional<PcKey> key_of(const PageEvent& event) const {
+    if (event.is_key()) return pc_key_of(event.key());
+    if (event.cell) return keys::key_for_pointer(m_canvas.reading(), *event.cell);
+    return std::nullopt;
   }
 
   Canvas& m_canvas;

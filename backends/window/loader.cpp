@@ -39,7 +39,7 @@ std::unique_ptr<Backend> make_window_backend(const WindowStart& start, std::stri
     error = _("no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set");
     return nullptr;
   }
-  void* module = load_module(kModuleFile, _(kCannotLoad), error);
+  void* module = load_module(QUIZ_WINDOW_MODULE_FILE, _(kCannotLoad), error);
   if (!module) return nullptr;
   const auto entry = reinterpret_cast<ModuleEntry>(module_entry(module, kModuleEntry, _(kCannotLoad), error));
   if (!entry) return nullptr;

@@ -11,9 +11,9 @@
 
 namespace platform::window {
 
-// The module's file: beside the program in the build tree; in the folder of
+// The module's file (QUIZ_WINDOW_MODULE_FILE, named by the build for the
+// loader) is beside the program in the build tree, and in the folder of
 // private modules (cmake/install_dirs.cmake) where it is installed.
-inline constexpr char kModuleFile[] = "window.so";
 inline constexpr char kModuleEntry[] = "quiz_open_window";
 
 using ModuleEntry = Backend* (*)(const WindowStart& start, std::string& error);

@@ -10,7 +10,7 @@ namespace platform::window {
 
 namespace {
 
-constexpr char kTitle[] = "Tuike Quiz";
+constexpr char kTitle[] = QUIZ_SHOWN_NAME;  // from the build (cmake/install_dirs.cmake)
 
 using pixels::kHeight;
 using pixels::kWidth;

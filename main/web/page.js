@@ -1,5 +1,6 @@
 // The page's side of the program: the canvas it draws on, the keys and
-// clicks it waits for, and the line that says it has ended.
+// clicks it waits for, and the line that says it has ended. What it reads
+// aloud is reader.js's.
 "use strict";
 
 // ---- Where the picture goes: the largest 4:3 space, the lines beside it ----
@@ -34,7 +35,8 @@ function scaleFor(w, h, ratio) {
 }
 
 // The page's lines: every element of the body but the canvas and the scripts,
-// stacked in the body's box. Their height when that box is `width` wide.
+// stacked in the body's box. Their height when that box is `width` wide;
+// none fits where one of them is wider (a word or a button that cannot wrap).
 function linesHeight(body, canvas, width) {
   body.style.padding = `0 0 0 ${document.documentElement.clientWidth - width}px`;
   let height = 0;
@@ -42,7 +44,9 @@ function linesHeight(body, canvas, width) {
     if (element === canvas || element.tagName === "SCRIPT" || element.tagName === "NOSCRIPT") continue;
     const style = window.getComputedStyle(element);
     if (style.display === "none" || style.position === "fixed") continue;
-    height += element.getBoundingClientRect().height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+    const box = element.getBoundingClientRect();
+    if (box.width > width + 0.5) return Infinity;
+    height += box.height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
   }
   return height;
 }
@@ -137,6 +141,17 @@ function makeDrawer(screen) {
   };
 }
 
+// ---- The cell under a pointer -------------------------------------------------
+
+// The picture's 80 x 30 cells of text; rows and columns from 1.
+const kColumns = 80, kRows = 30;
+function cellAt(canvas, e) {
+  const box = canvas.getBoundingClientRect();
+  const column = Math.floor((e.clientX - box.left) / box.width * kColumns) + 1;
+  const row = Math.floor((e.clientY - box.top) / box.height * kRows) + 1;
+  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows ? { row, column } : null;
+}
+
 // ---- Touch: the buttons show where the device has it ----------------------
 
 function watchForTouch(onTouch) {
@@ -159,7 +174,7 @@ function makePage(document) {
   const draw = makeDrawer(canvas);
   const ended = document.getElementById("ended");
   const buttons = document.getElementById("buttons");
-  const reader = makeReader(document);
+  const reader = makeReader(document, { choose: digit => queue(keyEvent(digit, 0)), leave: () => canvas.focus({ preventScroll: true }) });
   const fullScreen = document.getElementById("full-screen");
 
   // Events wait here until the program takes them; a program waiting for
@@ -213,9 +228,12 @@ function makePage(document) {
       queue(keyEvent(button.dataset.key, 0));
     });
   }
-  document.addEventListener("click", () => {
+  // A click or tap: on the picture, with the cell under it (the program
+  // knows what each cell stands for); elsewhere it only gives the picture
+  // the focus, or starts the program again once it has ended.
+  document.addEventListener("click", e => {
     canvas.focus({ preventScroll: true });
-    queue({ key: "", character: 0, modifiers: 0 });
+    queue({ key: "", character: 0, modifiers: 0, cell: e.target === canvas ? cellAt(canvas, e) : null });
   });
 
   // The whole page full screen, and back; F11 is the browser's own.
@@ -277,10 +295,7 @@ function makePage(document) {
       draw(picture, scale);
     },
     showText(text) { reader.show(text); },
-    programStarted() {
-      ended.hidden = true;
-      fit();
-    },
+    programStarted() { ended.hidden = true; },  // its place stays: nothing moves
     programEnded(how) {
       events.length = 0;  // only a key or click from now on starts it again
       ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
@@ -288,92 +303,6 @@ function makePage(document) {
       fit();  // a longer line, which a narrow column may need more rows for
       reader.ended(ended.textContent);
     },
-  };
-}
-
-// ---- The screen read aloud ---------------------------------------------------
-// What the canvas shows, as text for screen readers, in reading order and in
-// Finnish: each run of rows as a paragraph, and a run of numbered rows ("1.
-// ...") as the answers, a list box whose selected option is the row in a
-// colour of its own (the highlight). A new screen, a new highlight and the
-// end are spoken through a polite live region.
-function makeReader(document) {
-  const region = document.getElementById("screen-text");
-  const spoken = document.getElementById("spoken");
-  let shown = { key: "", selected: -1 };
-
-  // The screen dump's form: 30 rows of text, an empty line, 30 rows of colours.
-  function blocksOf(text) {
-    const lines = text.split("\n");
-    const rows = lines.slice(0, 30), colours = lines.slice(31, 61);
-    const blocks = [];
-    let block = null;
-    rows.forEach((row, n) => {
-      const words = row.replace(/\s+/g, " ").trim();
-      if (!words) { block = null; return; }
-      const kind = /^\d\. /.test(words) ? "answers" : "text";
-      if (!block || block.kind !== kind) blocks.push(block = { kind, rows: [], colours: [] });
-      block.rows.push(words);
-      block.colours.push(colours[n][[...row].findIndex(c => c !== " ")]);
-    });
-    return blocks;
-  }
-  // The one answer in a colour the others do not have; none otherwise.
-  function highlighted(block) {
-    const count = colour => block.colours.filter(c => c === colour).length;
-    return block.rows.length > 1 ? block.colours.findIndex(c => count(c) === 1) : -1;
-  }
-
-  function say(text, lang) {
-    spoken.replaceChildren(Object.assign(document.createElement("span"), { lang, textContent: text }));
-  }
-
-  function build(blocks) {
-    region.replaceChildren();
-    let labelId = null;
-    blocks.forEach((block, n) => {
-      if (block.kind === "text") {
-        const paragraph = document.createElement("p");
-        paragraph.id = labelId = `screen-text-${n}`;
-        paragraph.textContent = block.rows.join(" ");
-        region.append(paragraph);
-        return;
-      }
-      const list = document.createElement("div");
-      list.setAttribute("role", "listbox");
-      if (labelId) list.setAttribute("aria-labelledby", labelId);
-      for (const row of block.rows) {
-        const option = document.createElement("div");
-        option.setAttribute("role", "option");
-        option.textContent = row;
-        list.append(option);
-      }
-      region.append(list);
-    });
-  }
-
-  function select(index) {
-    const options = region.querySelectorAll("[role=option]");
-    options.forEach((option, n) => option.setAttribute("aria-selected", String(n === index)));
-    return options[index]?.textContent ?? "";
-  }
-
-  return {
-    show(text) {
-      const blocks = blocksOf(text);
-      const answers = blocks.find(block => block.kind === "answers");
-      const key = JSON.stringify(blocks.map(block => block.rows));
-      const selected = answers ? highlighted(answers) : -1;
-      if (key !== shown.key) {
-        build(blocks);
-        const chosen = select(selected);
-        say(blocks.map(block => block.rows.join(" ")).join("\n") + (chosen ? `\n${chosen}` : ""), "fi");
-      } else if (selected !== shown.selected) {
-        say(select(selected), "fi");
-      }
-      shown = { key, selected };
-    },
-    ended(line) { say(line, document.documentElement.lang); },
   };
 }
 

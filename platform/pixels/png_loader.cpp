@@ -7,7 +7,7 @@ namespace platform::pixels {
 
 PngEncoder load_png_encoder(std::string& error) {
   const std::string cannot_load = _("cannot load the PNG writer");
-  void* module = load_module(kPngModuleFile, cannot_load, error);
+  void* module = load_module(QUIZ_PNG_MODULE_FILE, cannot_load, error);
   if (!module) return nullptr;
   return reinterpret_cast<PngEncoder>(module_entry(module, kPngModuleEntry, cannot_load, error));
 }

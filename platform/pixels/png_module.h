@@ -9,7 +9,7 @@
 
 namespace platform::pixels {
 
-inline constexpr char kPngModuleFile[] = "png.so";
+// The module's file is named by the build for its loader (QUIZ_PNG_MODULE_FILE).
 inline constexpr char kPngModuleEntry[] = "quiz_encode_png";
 
 // The PNG file of the picture into `out`; false when libpng cannot make it.

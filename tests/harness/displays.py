@@ -6,6 +6,7 @@ server (the terminal), a virtual X screen (Xvfb), a Wayland compositor in it
 it waits, with a deadline, until the program shows what it is to show: the
 pane's text, the window's pixels, a process's state.
 """
+import ctypes
 import os
 import re
 import shlex
@@ -19,8 +20,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAIT = 20.0  # seconds: a generous bound for anything to show up, however busy the machine
 SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
-# The window's title, as the build names the program (the tests get it from there).
-SHOWN_NAME = os.environ.get("QUIZ_SHOWN_NAME", "Tuike Quiz")
+# ImageMagick, which reads the window's pixels, on one thread: on a loaded
+# machine its threads would wait on each other for seconds on every picture.
+os.environ["MAGICK_THREAD_LIMIT"] = "1"
+# The window's title, as its user sees it.
+SHOWN_NAME = "Tuike Quiz"
 
 
 class Failure(Exception):
@@ -42,6 +46,13 @@ def wait_until(what, condition, timeout=WAIT):
         if time.monotonic() > end:
             raise Failure("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def clean_up_when_ended():
+    """A test ended from outside (SIGTERM, SIGINT: ctest's timeout, Ctrl+C)
+    still runs its clean-up: what it started ends, its folders go."""
+    for signal_number in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(signal_number, lambda number, _: sys.exit(128 + number))
 
 
 def skip_without(*tools):
@@ -267,6 +278,17 @@ def apply_sgr(state, parameters):
 
 # ---- the desktop: Xvfb, weston --------------------------------------------------
 
+PR_SET_PDEATHSIG = 1
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def dies_with_the_test():
+    """In a server's child: killed when the test's process ends, however it
+    ends (a failure its clean-up did not foresee, ctest's SIGKILL), so that no
+    server outlives its test."""
+    LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Xvfb:
     """A virtual X screen of its own. -noreset: the server would otherwise
     reset whenever its last client leaves. 24 bits: at 16 the colours would
@@ -279,7 +301,8 @@ class Xvfb:
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
                                              "-screen", "0", size + "x24"], pass_fds=[write_end], stderr=log,
-                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            preexec_fn=dies_with_the_test)
         os.close(write_end)
         with os.fdopen(read_end) as f:
             number = f.readline().strip()  # empty once Xvfb has ended without one
@@ -323,7 +346,8 @@ class Weston:
                                              "--use-pixman", "--width=%d" % width, "--height=%d" % height,
                                              "--scale=%d" % scale],
                                             env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
-                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            preexec_fn=dies_with_the_test)
         try:
             wait_until("weston to start", lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)))
         except Failure:
@@ -349,11 +373,12 @@ class Weston:
 class Window:
     """The program's window on an X screen: found by its title, typed into
     with xdotool, and looked at with ImageMagick."""
-    TOOLS = ("Xvfb", "xdotool", "xprop", "import", "compare", "convert", "identify")
+    TOOLS = ("Xvfb", "xdotool", "xprop", "compare", "convert", "identify")
 
     def __init__(self, xvfb, folder, focus=True):
         self.xvfb = xvfb
         self.folder = folder
+        self.sizes = {}  # of the expected pictures
         found = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(SHOWN_NAME),
                          capture_output=True, text=True).stdout.split()
         check(found, "no window appeared")
@@ -378,16 +403,23 @@ class Window:
 
     def shows(self, expected):
         """The middle of the window (the whole window unless it has gone full
-        screen) is exactly the picture EXPECTED."""
-        now = os.path.join(self.folder, "now.png")
+        screen) is exactly the picture EXPECTED: read from the X server, cut
+        to its size, compared. A read that fails or outlasts its deadline is
+        a look that saw nothing yet: the wait's own deadline decides."""
         middle = os.path.join(self.folder, "middle.png")
-        if self.xvfb.run("import", "-window", self.id, now, stderr=subprocess.DEVNULL).returncode != 0:
-            return False  # the window is not there (yet, or any more)
-        size = subprocess.run(["identify", "-format", "%wx%h", expected], capture_output=True, text=True,
-                              check=True).stdout
-        subprocess.run(["convert", now, "-gravity", "center", "-crop", size + "+0+0", "+repage", middle], check=True)
-        compared = subprocess.run(["compare", "-metric", "AE", middle, expected, "null:"], capture_output=True,
-                                  text=True)
+        if expected not in self.sizes:
+            self.sizes[expected] = subprocess.run(["identify", "-format", "%wx%h", expected], capture_output=True,
+                                                  text=True, check=True).stdout
+        try:
+            grabbed = subprocess.run(["convert", "x:" + self.id, "-gravity", "center", "-crop",
+                                      self.sizes[expected] + "+0+0", "+repage", middle],
+                                     env=self.xvfb.env(), stderr=subprocess.DEVNULL, timeout=WAIT)
+            if grabbed.returncode != 0:
+                return False  # the window is not there (yet, or any more)
+            compared = subprocess.run(["compare", "-metric", "AE", middle, expected, "null:"], capture_output=True,
+                                      text=True, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            return False
         return compared.stderr.strip() == "0"
 
     def wait_for_picture(self, expected, what):
@@ -396,13 +428,14 @@ class Window:
         wait_until("the window to show " + what, lambda: self.shows(expected), timeout=WAIT + 10)
 
 
-def screen_shows_colour(xvfb, folder, colour):
-    """Somewhere on the X screen (weston's output, say) is COLOUR (#RRGGBB)."""
-    picture = os.path.join(folder, "screen.png")
-    if xvfb.run("import", "-window", "root", picture, stderr=subprocess.DEVNULL).returncode != 0:
+def screen_shows_colour(xvfb, colour):
+    """Somewhere on the X screen (weston's output, say) is COLOUR (#RRGGBB).
+    A look that outlasts its deadline saw nothing yet."""
+    try:
+        histogram = subprocess.run(["convert", "x:root", "-depth", "8", "-format", "%c", "histogram:info:-"],
+                                   env=xvfb.env(), capture_output=True, text=True, timeout=WAIT).stdout
+    except subprocess.TimeoutExpired:
         return False
-    histogram = subprocess.run(["convert", picture, "-format", "%c", "histogram:info:-"], capture_output=True,
-                               text=True).stdout
     return colour.lower() in histogram.lower()
 
 

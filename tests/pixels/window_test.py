@@ -6,20 +6,20 @@ destroyed, the X server gone, and no descriptors to spare; on Wayland too;
 and the messages when there is no screen to open a window on.
 
 usage: window_test.py QUIZ SEND_CLOSE_REQUEST CASE    (CASE: one of CASES below, or "all")
+       window_test.py --list                          (the cases' names, for CMake)
 Skipped (status 77) where Xvfb or its tools are missing.
 """
 import os
 import re
 import resource
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, headless_picture,  # noqa: E402
-                      screen_shows_colour, skip_without, wait_until)
+from displays import (WAIT, Failure, Weston, Window, Xvfb, check, clean_up_when_ended,  # noqa: E402
+                      headless_picture, screen_shows_colour, skip_without, wait_until)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -163,7 +163,8 @@ def question_played(case):
     check(same_file(shot, question), "Esc: the screenshot is not the last screen")
     yellow = "#FFFF55"
     check(yellow not in unique_colours(shot, "640x16+0+0") and yellow in unique_colours(shot, "8x16+72+112")
-          and yellow not in unique_colours(shot, "8x16+72+96"), "the screen is not question 2 with answer 3 highlighted")
+          and yellow not in unique_colours(shot, "8x16+72+96"),
+          "the screen is not question 2 with answer 3 highlighted")
     check("#FF5555" in unique_colours(shot, "640x16+0+0"), "no header on row 1")
 
 
@@ -264,7 +265,7 @@ def wayland(case):
     green, red = "#55FF55", "#FF5555"  # the intro's, a question's
 
     def wait_for_colour(colour, what):
-        wait_until("Wayland, %s" % what, lambda: screen_shows_colour(xvfb, case.folder, colour))
+        wait_until("Wayland, %s" % what, lambda: screen_shows_colour(xvfb, colour))
 
     shot = case.path("wayland.png")
     run = Run(case, weston.env(LIBDECOR_PLUGIN_DIR=no_plugins), shot)
@@ -578,6 +579,9 @@ CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of
 
 
 def main():
+    if sys.argv[1] == "--list":
+        print(";".join(case.__name__ for case in CASES))
+        return
     quiz, send_close_request, name = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     skip_without(*Window.TOOLS)
     cases = [case for case in CASES if name in ("all", case.__name__)]
@@ -588,7 +592,7 @@ def main():
         try:
             function(case)
             print("%-20s ok" % function.__name__)
-        except Failure as failure:
+        except (Failure, subprocess.CalledProcessError) as failure:  # a check, or a tool that failed
             failures += 1
             print("%-20s FAILED: %s" % (function.__name__, failure))
         finally:
@@ -597,5 +601,5 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # cleaned up when ctest ends it
+    clean_up_when_ended()
     main()

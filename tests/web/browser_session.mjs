@@ -20,7 +20,9 @@ export const isFirefox = process.env.QUIZ_BROWSER === "firefox";
 // ends them all and leaves nothing behind.
 // `prepare(folder)` may change a copy of the page's folder before it is
 // served; `serving` says how the server serves it (see serve).
-export async function openSession({ prepare, serving } = {}) {
+// `mouseAndTouch` gives the browser's device a mouse and a touch screen, the
+// mouse as its main pointer (a laptop with a touch screen).
+export async function openSession({ prepare, serving, mouseAndTouch = false } = {}) {
   assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
   const scratch = mkdtempSync(join(tmpdir(), "quiz-page-"));
   const session = { scratch, problems: [], folder: site };
@@ -36,7 +38,7 @@ export async function openSession({ prepare, serving } = {}) {
       prepare(session.folder);
     }
     session.address = await serve(session, session.folder, serving);
-    session.browser = await launch(scratch);
+    session.browser = await launch(scratch, mouseAndTouch);
     session.page = await openPage(session, { width: 800, height: 640 });
   } catch (failure) {
     await session.close();
@@ -126,15 +128,19 @@ export function outsideAddress() {
   return Object.values(networkInterfaces()).flat().find(a => a.family === "IPv4" && !a.internal)?.address;
 }
 
-async function launch(scratch) {
+async function launch(scratch, mouseAndTouch) {
   const userDataDir = join(scratch, "profile");
   if (isFirefox) {
     sayOnce(`Firefox's own sandbox (seccomp; user namespaces ${userNamespaces() ? "used" : "not given by the kernel"})`);
-    return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir });
+    // Its pointers' capabilities: 1 coarse, 2 fine, 4 hover.
+    const extraPrefsFirefox = mouseAndTouch ? { "ui.primaryPointerCapabilities": 6, "ui.allPointerCapabilities": 7 } : {};
+    return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir, extraPrefsFirefox });
   }
   const sandbox = chromiumSandbox();
   const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", ...sandbox.flags];
+  // Pointer types: 2 coarse, 4 fine; hover types: 1 none, 2 hover.
+  if (mouseAndTouch) flags.push("--blink-settings=primaryPointerType=4,availablePointerTypes=6,primaryHoverType=2,availableHoverTypes=3");
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });
   if (!said) await checkChromiumSandbox(browser, sandbox);
   return browser;

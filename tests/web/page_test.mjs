@@ -11,7 +11,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { openSession, openPage, nativePicture, decodePng, eventually, isFirefox } from "./browser_session.mjs";
+import { openSession, openPage, withSession, nativePicture, decodePng, eventually, isFirefox } from "./browser_session.mjs";
 
 // ---- The page --------------------------------------------------------------
 
@@ -57,6 +57,12 @@ async function chord(modifier, key) {
   await page.keyboard.down(modifier);
   await press(key);
   await page.keyboard.up(modifier);
+}
+
+// A click on the middle of a cell of the picture (rows and columns from 1).
+async function clickCell(on, row, column) {
+  const box = await on.$eval("#screen", canvas => { const { left, top, width, height } = canvas.getBoundingClientRect(); return { left, top, width, height }; });
+  await on.mouse.click(box.left + (column - 0.5) * box.width / 80, box.top + (row - 0.5) * box.height / 30);
 }
 
 const isShown = selector => page.$eval(selector, element => !element.hidden);
@@ -145,9 +151,13 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
 
   // The button takes the page to full screen and back (headless Firefox has
   // no full screen to go to).
+  // Its label says what it does next.
+  const fullScreenLabel = () => page.$eval("#full-screen", button => button.textContent);
+  assert.equal(await fullScreenLabel(), "Full screen");
   for (const full of inChromium ? [true, false] : []) {
     await page.click("#full-screen");
     await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
+    await eventually(fullScreenLabel, full ? "Leave full screen" : "Full screen", "the full-screen button's label");
   }
   await page.focus("#screen");
   await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
@@ -175,8 +185,19 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   await page.mouse.click(5, 5);
   await expectPicture("", "of the intro after the new start");
   assert.ok(!(await isShown("#ended")));
-  await press(" ", ...Array(10).fill("Enter"));
-  await expectPicture(" " + "\r".repeat(10), "of the result of the new run");
+  // A click on the picture is the key its cell stands for: any key on the
+  // intro, an answer's digit on its row, nothing elsewhere on a question.
+  await clickCell(page, 30, 80);
+  await expectPicture(" ", "of question 1 after a click on the intro");
+  for (const [row, column] of [[8, 1], [8, 80]]) {
+    await clickCell(page, row, column);
+    await expectPicture(" 3", `after a click on row ${row}, column ${column}: answer 3`);
+  }
+  for (const [row, column] of [[11, 12], [5, 12], [1, 40], [30, 1]]) await clickCell(page, row, column);
+  await press("Alt");  // a key the question ignores: the clicks before it are taken
+  await expectPicture(" 3", "after clicks beside the answers: still answer 3");
+  await press(...Array(10).fill("Enter"));
+  await expectPicture(" 3" + "\r".repeat(10), "of the result of the new run");
   await press("b");
   await page.waitForSelector("#ended:not([hidden])");
 
@@ -241,7 +262,9 @@ function pictureProblem(shot, picture, place, scale) {
 }
 
 // The screens: `scale` where the space gives a whole number of device pixels
-// per picture pixel. Touch screens are tapped: the keys are the page's buttons.
+// per picture pixel; `share`, the least share of its 4:3 space the picture
+// fills (the lines fold first). Touch screens are tapped: the keys are the
+// page's buttons.
 const screens = [
   { name: "laptop window", width: 1280, height: 657, shot: "desktop" },
   { name: "1080p browser maximised", width: 1920, height: 937 },
@@ -255,36 +278,90 @@ const screens = [
   { name: "phone on its side", width: 844, height: 390, ratio: 3, touch: true },
   { name: "small phone", width: 360, height: 740, ratio: 2, touch: true, scale: 1 },
   { name: "tablet", width: 820, height: 1180, ratio: 2, touch: true },
+  { name: "laptop at 400 %", width: 320, height: 180, ratio: 4, share: 0.5 },
+  { name: "narrow window", width: 320, height: 256, share: 0.5 },
+  { name: "small phone on its side", width: 568, height: 320, ratio: 2, touch: true, share: 0.5 },
+  { name: "short wide touch screen", width: 1280, height: 400, touch: true },
 ];
 
-// Where the page is on the screen: the canvas, the buttons shown, the scroll.
+// Where the page is on the screen: the canvas, the page's lines and buttons
+// shown, the scroll.
 const pageGeometry = on => on.evaluate(() => {
   const box = element => { const r = element.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
   const root = document.documentElement;
+  const laidOut = element => element.getClientRects().length > 0 && !element.classList.contains("reader-only") &&
+                              getComputedStyle(element).clipPath === "none";
   return {
     canvas: box(document.getElementById("screen")),
+    lines: [...document.querySelectorAll("main > :not(canvas)")].filter(laidOut).map(element => ({ id: element.id || element.tagName, ...box(element) })),
     buttons: [...document.querySelectorAll("button")].filter(b => b.offsetParent !== null).map(b => ({ key: b.dataset.key, ...box(b) })),
     touchButtons: !document.getElementById("buttons").hidden,
+    folded: document.body.classList.contains("folded"),
     scroll: { x: window.scrollX, y: window.scrollY, width: root.scrollWidth, height: root.scrollHeight,
               clientWidth: root.clientWidth, clientHeight: root.clientHeight },
   };
 });
 
-function checkGeometry(geometry, { width, height, touch = false }, when) {
-  const { canvas, buttons, scroll } = geometry;
-  assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= width && canvas.bottom <= height,
-            `the whole picture is on the screen ${when}: ${JSON.stringify(canvas)}`);
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const inside = (box, width, height) => box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
+
+function checkGeometry(geometry, { width, height, touch = false, share = 0.85 }, when) {
+  const { canvas, lines, buttons, scroll } = geometry;
+  assert.ok(inside(canvas, width, height), `the whole picture is on the screen ${when}: ${JSON.stringify(canvas)}`);
   const space = Math.min(width, height * 4 / 3);
-  assert.ok(canvas.width >= 0.85 * space, `the picture, ${canvas.width} wide, fills its 4:3 space of ${space} ${when}`);
+  assert.ok(canvas.width >= share * space, `the picture, ${canvas.width} wide, fills ${share} of its 4:3 space of ${space} ${when}`);
   assert.deepEqual([scroll.x, scroll.y], [0, 0], `the page has not scrolled ${when}`);
   assert.ok(scroll.width <= scroll.clientWidth && scroll.height <= scroll.clientHeight,
             `nothing is outside the screen ${when}: ${JSON.stringify(scroll)}`);
+  for (const line of lines) {
+    assert.ok(inside(line, width, height), `the line ${line.id} is on the screen ${when}: ${JSON.stringify(line)}`);
+    assert.ok(!overlap(line, canvas), `the line ${line.id} is beside the picture ${when}: ${JSON.stringify({ line, canvas })}`);
+  }
   assert.equal(geometry.touchButtons, touch, "the touch buttons show where there is touch");
   for (const button of buttons) {
     assert.ok(button.width >= 44 && button.height >= 44, `a button of at least 44 × 44: ${JSON.stringify(button)}`);
-    assert.ok(button.left >= 0 && button.top >= 0 && button.right <= width && button.bottom <= height,
-              `the button is on the screen: ${JSON.stringify(button)}`);
+    assert.ok(inside(button, width, height), `the button is on the screen: ${JSON.stringify(button)}`);
   }
+}
+
+// Folded lines unfold in the picture's place and fold again, the button
+// saying which they are.
+async function checkFolding(on) {
+  const state = () => on.evaluate(() => ({
+    expanded: document.getElementById("more").getAttribute("aria-expanded"),
+    keys: document.getElementById("keys").getClientRects().length > 0,
+    picture: document.getElementById("screen").getClientRects().length > 0,
+  }));
+  assert.deepEqual(await state(), { expanded: "false", keys: false, picture: true }, "folded");
+  await on.click("#more");
+  assert.deepEqual(await state(), { expanded: "true", keys: true, picture: false }, "unfolded");
+  await on.click("#more");
+  assert.deepEqual(await state(), { expanded: "false", keys: false, picture: true }, "folded again");
+}
+
+// The layout shift of a page from its start (Chromium's to tell), with each
+// file 100 ms away and the scripts a further 300 ms, so that the page is
+// surely painted before they run.
+async function watchLayoutShift(on) {
+  const cdp = await on.createCDPSession();
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 100, downloadThroughput: -1, uploadThroughput: -1 });
+  cdp.on("Fetch.requestPaused", ({ requestId }) => {
+    setTimeout(() => cdp.send("Fetch.continueRequest", { requestId }).catch(() => {}), 300);
+  });
+  await cdp.send("Fetch.enable", { patterns: [{ urlPattern: "*.js", requestStage: "Request" }] });
+  await on.evaluateOnNewDocument(() => {
+    window.layoutShift = 0;
+    new PerformanceObserver(list => {
+      for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.layoutShift += entry.value;
+    }).observe({ type: "layout-shift", buffered: true });
+  });
+  return async () => {
+    const shift = await on.evaluate(() => window.layoutShift);
+    await cdp.send("Fetch.disable");
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    return shift;
+  };
 }
 
 async function tap(on, key) {
@@ -296,10 +373,22 @@ async function tap(on, key) {
 for (const screen of screens) {
   const { name, width, height, ratio = 1, touch = false, scale } = screen;
   test(`the page on a ${name}: ${width} × ${height}, ratio ${ratio}${touch ? ", touch" : ""} (${browserName})`,
-       { timeout: 60_000 }, async () => {
-    const shown = await openPage(session, { ...screen, address: session.address });
+       { timeout: 60_000 }, async t => {
+    const shown = await openPage(session, screen);
     try {
-      checkGeometry(await pageGeometry(shown), screen, "at the start");
+      const layoutShift = inChromium && await watchLayoutShift(shown);
+      await shown.goto(session.address);
+      // Firefox here has no touch to emulate: a touch event tells the page.
+      if (touch && !inChromium) await shown.evaluate(() => window.dispatchEvent(new Event("touchstart")));
+      await shown.waitForSelector("#ended[hidden]");  // the program has started
+      if (layoutShift) {
+        const shift = await layoutShift();
+        t.diagnostic(`layout shift at load: ${shift.toFixed(4)}`);
+        assert.ok(shift < 0.1, `the layout shifts by ${shift} at load`);
+      }
+      const geometry = await pageGeometry(shown);
+      checkGeometry(geometry, screen, "at the start");
+      if (geometry.folded) await checkFolding(shown);
       // Answer 4 to the first question, tapped where there is touch, with
       // keys typed as well: the buttons stay, and a tap keeps no focus that
       // would take the Enter typed next.
@@ -338,3 +427,14 @@ for (const screen of screens) {
     assert.deepEqual(session.problems, [], "no errors on the page");
   });
 }
+
+// A laptop with a touch screen beside its mouse, the mouse its main pointer:
+// the touch buttons show from the start, not only once the screen is touched.
+test(`the page on a laptop with a mouse and a touch screen shows the touch buttons at once (${browserName})`,
+     { timeout: 60_000 }, () => withSession({ mouseAndTouch: true }, async laptop => {
+  const screen = { width: 1280, height: 657, touch: true };
+  const shown = await openPage(laptop, { width: screen.width, height: screen.height, address: laptop.address });
+  await shown.waitForSelector("#ended[hidden]");
+  checkGeometry(await pageGeometry(shown), screen, "before any touch");
+  assert.deepEqual(laptop.problems, [], "no errors on the page");
+}));

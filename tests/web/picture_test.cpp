@@ -63,23 +63,22 @@ TEST(Picture, TheDisplaysColoursAndTheOutputOverTheBottomRows) {
   EXPECT_EQ(pixel(with_output, 12, 29 * 16 + 8), (Rgb{0, 0, 0})) << "the rest of the row on black";
 }
 
-TEST(ScreenText, TheDisplaysTextAndTheOutputOverTheBottomRowsInGrey) {
+// The screen reader's text: the rows with text as the screen's reading
+// takes them, the output's lines over the bottom rows among them.
+TEST(ScreenText, EachRowWithTextAsTheReadingTakesItTheOutputOverTheBottomRows) {
   platform::Display display{platform::AdapterSetup{}};
   display.set_mode12();
-  display.write_cell(1, 1, 0x84, 14);  // ä in yellow
-  display.write_cell(30, 2, 'x', 12);  // under the output: hidden by it
+  const auto write = [&](int row, int column, std::string_view text, std::uint8_t colour) {
+    for (const char byte : text) display.write_cell(row, column++, static_cast<std::uint8_t>(byte), colour);
+  };
+  write(1, 3, "Kysymys \x84", 12);  // ä
+  write(6, 10, "1. Yksi", 12);
+  write(7, 10, "2. Kaksi", 14);  // highlighted: the one answer in yellow
+  write(8, 10, "3. Kolme", 12);
+  write(30, 2, "x", 12);  // under the output: hidden by it
   OutputLines output;
   output.write("\xDB\xDB");
 
-  const auto text = platform::web::text_of(display, output);
-  std::vector<std::string> rows;
-  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-    rows.push_back(text.substr(at, end - at));
-  }
-  ASSERT_EQ(rows.size(), 61u);
-  EXPECT_EQ(rows[0], "\u00E4" + std::string(79, ' '));
-  EXPECT_EQ(rows[29], "\u2588\u2588" + std::string(78, ' '));
-  EXPECT_EQ(rows[30], "");
-  EXPECT_EQ(rows[31], "E" + std::string(79, '0'));
-  EXPECT_EQ(rows[60], "77" + std::string(78, '0'));
+  EXPECT_EQ(platform::web::reading_text(platform::read_screen(platform::web::cells_shown(display, output))),
+            "1 T Kysymys \u00E4\n6 A 1. Yksi\n7 H 2. Kaksi\n8 A 3. Kolme\n30 T \u2588\u2588\n");
 }

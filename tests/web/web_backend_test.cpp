@@ -23,6 +23,10 @@ EM_JS(void, page_will_send_key, (const char* key), {
   Module.page.script.push([{key: UTF8ToString(key), character: 0, modifiers: 0}]);
 });
 EM_JS(void, page_will_send_click, (), { Module.page.script.push([{key: "", character: 0, modifiers: 0}]); });
+// A click on a cell of the picture (rows and columns from 1).
+EM_JS(void, page_will_send_click_on, (int row, int column), {
+  Module.page.script.push([{key: "", character: 0, modifiers: 0, cell: {row, column}}]);
+});
 EM_JS(int, events_not_sent, (), { return Module.page.script.length; });
 EM_JS(int, times_told, (const char* what), { return Module.page[UTF8ToString(what)]; });
 EM_JS(void, copy_last_picture, (std::uint8_t* out, int size), {
@@ -116,6 +120,28 @@ TEST(WebBackend, AfterTheEndTheLastScreenStaysUntilAKeyOrAClick) {
   EXPECT_EQ(events_not_sent(), 0) << "the click ends the wait";
   const auto rows = rows_shown();
   EXPECT_NE(rows[0], output_row("")) << "the last screen stays on the canvas";
+}
+
+TEST(WebBackend, AClickOnThePictureIsTheKeyItsCellStandsFor) {
+  auto backend = platform::web::make_web_backend();
+  page_will_send_click_on(9, 12);  // beside the answers: no key
+  page_will_send_click_on(7, 40);  // on answer 2's row: its digit
+  console::Text key;
+  const auto ending = console::start_program(backend->machine(), [&] {
+    console::clear_screen();
+    console::set_screen_mode(12);
+    for (const auto* answer : {"1. Yksi", "2. Kaksi", "3. Kolme"}) {
+      console::locate(5 + (answer[0] - '0'), 10);
+      console::set_color(answer[0] == '1' ? 14 : 12);
+      console::print_text(answer, console::LineEnd::yes);
+    }
+    while ((key = console::poll_key()).empty()) {
+    }
+    console::end_program();
+  });
+  EXPECT_EQ(ending.cause, platform::EndCause::orderly);
+  EXPECT_EQ(key, console::Text("2"));
+  EXPECT_EQ(events_not_sent(), 0) << "both clicks taken";
 }
 
 // The run waits by giving node control back: the test's status goes out

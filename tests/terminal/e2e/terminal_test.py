@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from displays import SKIPPED, WAIT, Failure, Pane, Tmux, check, try_open, wait_until  # noqa: E402
+from displays import SKIPPED, WAIT, Failure, Pane, Tmux, check, clean_up_when_ended, try_open, wait_until  # noqa: E402
 
 QUIZ = None
 
@@ -520,4 +520,5 @@ def main():
 
 
 if __name__ == "__main__":
+    clean_up_when_ended()
     main()
