@@ -34,6 +34,10 @@ expect_message() {
   [[ "$err" == $(iconv -f UTF-8 -t "$charset" <<<"$message") ]] || fail "$what: the message is $err"
 }
 
+# The columns a line takes, as the locale counts them: by a program of the
+# locale, as this shell may have started before the locale was made.
+columns() { printf '%s' "$1" | wc -L; }
+
 speaks_finnish() {
   local help line next
   help=$("$quiz" --help) || fail "--help: status $?"
@@ -44,7 +48,7 @@ speaks_finnish() {
   # Within 79 columns, and an exit status's words wrapped only where the next
   # one would not fit.
   while IFS= read -r line; do
-    [ "${#line}" -le 79 ] || fail "a line of the help is wider than 79 columns: $line"
+    [ "$(columns "$line")" -le 79 ] || fail "a line of the help is wider than 79 columns: $line"
   done <<<"$help"
   local lines i word
   mapfile -t lines < <(sed -n '/^Paluuarvo:$/,/^$/p' <<<"$help")
@@ -52,7 +56,8 @@ speaks_finnish() {
     [[ "${lines[i + 1]}" == '         '[^\ ]* ]] || continue
     word=${lines[i + 1]#         }
     word=${word%% *}
-    [ $((${#lines[i]} + 1 + ${#word})) -gt 79 ] || fail "wrapped early, at ${#lines[i]} columns: ${lines[i]}"
+    [ $(($(columns "${lines[i]}") + 1 + $(columns "$word"))) -gt 79 ] \
+      || fail "wrapped early, at $(columns "${lines[i]}") columns: ${lines[i]}"
   done
 
   local long_name
