@@ -88,6 +88,7 @@ rm fifo piped.txt from-fifo.txt
 # the signal or after it, is written; also when the display then cannot
 # open (no controlling terminal here): the signal came first.
 waits_for_a_reader() { grep -q wait_for_partner "/proc/$pid/wchan" 2> /dev/null; }
+waits_in_poll() { grep -q poll "/proc/$pid/wchan" 2> /dev/null; }
 ended() { ! running "$pid"; }
 for order in "$headless --screen-dump d.txt --screenshot fifo" "$headless --screen-dump fifo --screenshot s.png" \
     "--display=terminal --screen-dump fifo --screenshot s.png"; do
@@ -217,10 +218,7 @@ for name in "$long" link.txt; do
   exec 4<> keys  # held open: the quiz waits for its keys
   (ulimit -c 0 && exec "$quiz" $headless --screen-dump "$name" < keys) &
   pid=$!
-  for _ in $(seq 400); do
-    grep -q poll "/proc/$pid/wchan" 2> /dev/null && break
-    sleep 0.05
-  done
+  wait_for "the quiz to wait for its keys" waits_in_poll || fail "${#name} bytes: the quiz does not wait for its keys"
   [ -e "$name" ] || fail "${#name} bytes: no file made in place while the quiz runs"
   kill -SEGV "$pid"
   wait "$pid" 2> /dev/null
