@@ -6,13 +6,17 @@ browser control back), and no others.
 Read from the program as linked and optimised without ASYNCIFY (wasm-dis text,
 with names): a function is on such a chain if it calls a waiting import or a
 function on one; if it calls a virtual function (through the table, the
-index loaded from an object's table of virtual functions at an offset) that
-may be one of those at that offset of some table of virtual functions in the
+index loaded from an object's table of virtual functions at an offset, at
+the call or into a local before it) that may be one of those at that offset of some table of virtual functions in the
 program's data; or if it calls through any other function pointer of the
-type of one of those. The program has no C++ exceptions: a call through
+type of one of those that is in the table. The program has no C++ exceptions: a call through
 their invoke_* imports would be a chain this reading does not follow.
 
-  asyncify_list.py PROGRAM.wat LIST WAIT_IMPORT...
+A function whose name starts with a prefix given after --never-in is on no
+chain, whatever it calls: for code that is known never to wait, whose calls
+through a pointer would otherwise be taken for calls to one.
+
+  asyncify_list.py PROGRAM.wat LIST WAIT_IMPORT... [--never-in PREFIX...]
 """
 import re
 import sys
@@ -107,19 +111,39 @@ def load_offset(node):
     return offset if isinstance(inner, list) and inner and inner[0] == "i32.load" else None
 
 
-def calls(node):
-    """Each call under the node: ("call", name), ("virtual", type, offset), ("pointer", type)."""
+def slot_locals(node, found=None):
+    """For each local the function sets, the offsets of the virtual functions'
+    indices it is set to; None among them where it is set to anything else."""
+    found = {} if found is None else found
+    if isinstance(node, list) and node:
+        if node[0] in ("local.set", "local.tee") and len(node) == 3:
+            found.setdefault(node[1], set()).add(load_offset(node[2]))
+        for child in node[1:]:
+            slot_locals(child, found)
+    return found
+
+
+def calls(node, slots):
+    """Each call under the node: ("call", name), ("virtual", type, offset), ("pointer", type).
+    A virtual function's index may come straight from its load, or through a
+    local that holds only such indices (`slots`, from slot_locals)."""
     if not isinstance(node, list) or not node:
         return
     head = node[0]
     if head == "call_indirect":
         kind = next(a[1] for a in node[1:] if isinstance(a, list) and a and a[0] == "type")
-        offset = load_offset(node[-1])
-        yield ("virtual", kind, offset) if offset is not None else ("pointer", kind)
+        index = node[-1]
+        offsets = {load_offset(index)}
+        if isinstance(index, list) and index[0] == "local.get":
+            offsets = slots.get(index[1], {None})
+        if None in offsets:
+            yield ("pointer", kind)
+        else:
+            yield from (("virtual", kind, offset) for offset in sorted(offsets))
     elif head == "call":
         yield ("call", node[1])
     for child in node[1:]:
-        yield from calls(child)
+        yield from calls(child, slots)
 
 
 def virtual_slots(table, data):
@@ -142,16 +166,17 @@ def virtual_slots(table, data):
     return slots
 
 
-def chains(types, funcs, table, waits, slots):
-    calls_of = {name: list(calls(f["tree"])) for name, f in funcs.items()}
+def chains(types, funcs, table, waits, slots, never):
+    calls_of = {name: list(calls(f["tree"], slot_locals(f["tree"]))) for name, f in funcs.items()}
+    in_table = set(table)  # a call through a pointer reaches only these
     found = set()
     changed = True
     while changed:
         changed = False
-        waiting_sigs = {funcs[name]["sig"] for name in found}
+        waiting_sigs = {funcs[name]["sig"] for name in found & in_table}
         waiting_slots = {(funcs[name]["sig"], offset) for name in found for offset in slots.get(name, ())}
         for name, made in calls_of.items():
-            if name in found:
+            if name in found or name in never:
                 continue
             for call in made:
                 if call[0] == "call":
@@ -168,7 +193,8 @@ def chains(types, funcs, table, waits, slots):
 
 
 def main():
-    wat, out, *wait_names = sys.argv[1:]
+    wat, out, *rest = sys.argv[1:]
+    wait_names, prefixes = (rest[:rest.index("--never-in")], rest[rest.index("--never-in") + 1:]) if "--never-in" in rest else (rest, [])
     types, funcs, table, imports, data = read(wat)
     waits = {f"${name}" for name in wait_names}
     missing = waits - set(imports)
@@ -176,7 +202,11 @@ def main():
         sys.exit(f"asyncify_list.py: the program imports no {', '.join(sorted(missing))}: the list would be empty")
     if any(name.startswith("$invoke_") for name in imports):
         sys.exit("asyncify_list.py: the program is built with C++ exceptions, whose calls this reading does not follow")
-    found = chains(types, funcs, table, waits, virtual_slots(table, data))
+    never = {name for name in funcs if unescape(name[1:]).startswith(tuple(prefixes))} if prefixes else set()
+    for prefix in prefixes:
+        if not any(unescape(name[1:]).startswith(prefix) for name in funcs):
+            sys.exit(f"asyncify_list.py: no function of the program starts with {prefix}, said never to wait")
+    found = chains(types, funcs, table, waits, virtual_slots(table, data), never)
     if "$main" not in found:
         sys.exit("asyncify_list.py: main reaches no wait: the analysis lost the chain")
     names = sorted(unescape(name[1:]) for name in found)

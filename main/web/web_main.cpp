@@ -6,5 +6,8 @@
 
 int main() {
   const auto backend = platform::web::make_web_backend();
-  console::start_program(backend->machine(), quiz::run_quiz);
+  // Called from a lambda, not through its address: the build's reading of
+  // which calls may wait (cmake/asyncify_list.py) would then take every call
+  // through a pointer of its type (the console's control characters) for one.
+  console::start_program(backend->machine(), [] { quiz::run_quiz(); });
 }
