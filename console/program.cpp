@@ -292,7 +292,8 @@ platform::Ending start_program(platform::Machine machine, const MainRoutine& mai
   }
 }
 #else
-// Where memory runs out, the build without exceptions stops at once.
+// Without exceptions, memory that runs out is no report: the program stops at
+// once, where the allocation fails.
 void start_program(platform::Machine machine, const MainRoutine& main_routine) {
   const internal::CurrentRun current(machine);
   take_over();

@@ -33,6 +33,11 @@ struct Ending {
 };
 
 inline Ending ended_by_signal(int signal) { return {EndCause::signal, signal}; }
+// The reason is read where the failure is: only the back ends that read
+// standard input carry the system's messages.
+inline Ending input_failed(int error_number) {
+  return {EndCause::input_error, error_number, std::strerror(error_number)};
+}
 
 #if !defined(__cpp_exceptions)
 // Ends the run where it stands, once its end steps have run: for a build that
@@ -40,11 +45,6 @@ inline Ending ended_by_signal(int signal) { return {EndCause::signal, signal}; }
 // defines it.
 [[noreturn]] void end_run_in_place(const Ending& ending);
 #endif
-// The reason is read where the failure is: only the back ends that read
-// standard input carry the system's messages.
-inline Ending input_failed(int error_number) {
-  return {EndCause::input_error, error_number, std::strerror(error_number)};
-}
 
 // Exit statuses.
 inline constexpr int kExitOrderly = 0;
