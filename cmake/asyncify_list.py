@@ -5,24 +5,21 @@ browser control back), and no others.
 
 Read from the program as linked and optimised without ASYNCIFY (wasm-dis text,
 with names): a function is on such a chain if it calls a waiting import or a
-function on one, directly or through the exceptions' invoke_* imports (their
-table index a constant); if it calls a virtual function (through the table,
-the index loaded from an object's table of virtual functions at an offset)
-that may be one of those at that offset of some table of virtual functions in
-the program's data; or if it calls through any other function pointer of the
-type of one of those. The unwinding helpers the instrumented program calls
-through (dynCall_*) come with them.
+function on one; if it calls a virtual function (through the table, the
+index loaded from an object's table of virtual functions at an offset, at
+the call or into a local before it) that may be one of those at that offset of some table of virtual functions in the
+program's data; or if it calls through any other function pointer of the
+type of one of those that is in the table. The program has no C++ exceptions: a call through
+their invoke_* imports would be a chain this reading does not follow.
 
-A function named after --never may not be on a chain whatever it calls: for
-the handlers that the C++ library calls through a pointer, which end the
-program or free memory and never wait.
+A function whose name starts with a prefix given after --never-in is on no
+chain, whatever it calls: for code that is known never to wait, whose calls
+through a pointer would otherwise be taken for calls to one.
 
-  asyncify_list.py PROGRAM.wat LIST WAIT_IMPORT... [--never FUNCTION...]
+  asyncify_list.py PROGRAM.wat LIST WAIT_IMPORT... [--never-in PREFIX...]
 """
 import re
 import sys
-
-TYPES = {"i": "i32", "j": "i64", "f": "f32", "d": "f64"}
 
 
 def unescape(name):
@@ -34,11 +31,6 @@ def signature(text):
     params = tuple(t for group in params for t in group.split())
     results = tuple(t for group in re.findall(r"\(result ([^()]+)\)", text) for t in group.split())
     return params, results
-
-
-def invoke_signature(name):  # invoke_vii: returns nothing, takes two i32 (after the index)
-    letters = name[len("invoke_"):]
-    return tuple(TYPES[c] for c in letters[1:]), () if letters[0] == "v" else (TYPES[letters[0]],)
 
 
 def tokens(text):
@@ -119,26 +111,39 @@ def load_offset(node):
     return offset if isinstance(inner, list) and inner and inner[0] == "i32.load" else None
 
 
-def calls(node):
-    """Each call under the node: ("call", name), ("virtual", type, offset), ("pointer", type),
-    ("invoke", name, index or None)."""
+def slot_locals(node, found=None):
+    """For each local the function sets, the offsets of the virtual functions'
+    indices it is set to; None among them where it is set to anything else."""
+    found = {} if found is None else found
+    if isinstance(node, list) and node:
+        if node[0] in ("local.set", "local.tee") and len(node) == 3:
+            found.setdefault(node[1], set()).add(load_offset(node[2]))
+        for child in node[1:]:
+            slot_locals(child, found)
+    return found
+
+
+def calls(node, slots):
+    """Each call under the node: ("call", name), ("virtual", type, offset), ("pointer", type).
+    A virtual function's index may come straight from its load, or through a
+    local that holds only such indices (`slots`, from slot_locals)."""
     if not isinstance(node, list) or not node:
         return
     head = node[0]
     if head == "call_indirect":
         kind = next(a[1] for a in node[1:] if isinstance(a, list) and a and a[0] == "type")
-        offset = load_offset(node[-1])
-        yield ("virtual", kind, offset) if offset is not None else ("pointer", kind)
-    elif head == "call":
-        name = node[1]
-        if name.startswith("$invoke_"):
-            first = node[2] if len(node) > 2 else None
-            constant = isinstance(first, list) and first[0] == "i32.const"
-            yield ("invoke", name, int(first[1]) if constant else None)
+        index = node[-1]
+        offsets = {load_offset(index)}
+        if isinstance(index, list) and index[0] == "local.get":
+            offsets = slots.get(index[1], {None})
+        if None in offsets:
+            yield ("pointer", kind)
         else:
-            yield ("call", name)
+            yield from (("virtual", kind, offset) for offset in sorted(offsets))
+    elif head == "call":
+        yield ("call", node[1])
     for child in node[1:]:
-        yield from calls(child)
+        yield from calls(child, slots)
 
 
 def virtual_slots(table, data):
@@ -162,12 +167,13 @@ def virtual_slots(table, data):
 
 
 def chains(types, funcs, table, waits, slots, never):
-    calls_of = {name: list(calls(f["tree"])) for name, f in funcs.items()}
+    calls_of = {name: list(calls(f["tree"], slot_locals(f["tree"]))) for name, f in funcs.items()}
+    in_table = set(table)  # a call through a pointer reaches only these
     found = set()
     changed = True
     while changed:
         changed = False
-        waiting_sigs = {funcs[name]["sig"] for name in found}
+        waiting_sigs = {funcs[name]["sig"] for name in found & in_table}
         waiting_slots = {(funcs[name]["sig"], offset) for name in found for offset in slots.get(name, ())}
         for name, made in calls_of.items():
             if name in found or name in never:
@@ -177,38 +183,33 @@ def chains(types, funcs, table, waits, slots, never):
                     hit = call[1] in waits or call[1] in found
                 elif call[0] == "virtual":
                     hit = (types[call[1]], call[2]) in waiting_slots
-                elif call[0] == "pointer":
-                    hit = types[call[1]] in waiting_sigs
-                elif call[2] is not None:
-                    hit = table[call[2]] in found
                 else:
-                    hit = invoke_signature(call[1][1:]) in waiting_sigs
+                    hit = types[call[1]] in waiting_sigs
                 if hit:
                     found.add(name)
                     changed = True
                     break
-    return found, calls_of
+    return found
 
 
 def main():
     wat, out, *rest = sys.argv[1:]
-    wait_names, never_names = (rest[:rest.index("--never")], rest[rest.index("--never") + 1:]) if "--never" in rest else (rest, [])
+    wait_names, prefixes = (rest[:rest.index("--never-in")], rest[rest.index("--never-in") + 1:]) if "--never-in" in rest else (rest, [])
     types, funcs, table, imports, data = read(wat)
     waits = {f"${name}" for name in wait_names}
     missing = waits - set(imports)
     if missing:
         sys.exit(f"asyncify_list.py: the program imports no {', '.join(sorted(missing))}: the list would be empty")
-    escaped = {unescape(name[1:]): name for name in funcs}
-    unknown = [name for name in never_names if name not in escaped]
-    if unknown:
-        sys.exit(f"asyncify_list.py: no function {', '.join(unknown)} in the program, said never to wait")
-    never = {escaped[name] for name in never_names}
-    found, calls_of = chains(types, funcs, table, waits, virtual_slots(table, data), never)
+    if any(name.startswith("$invoke_") for name in imports):
+        sys.exit("asyncify_list.py: the program is built with C++ exceptions, whose calls this reading does not follow")
+    never = {name for name in funcs if unescape(name[1:]).startswith(tuple(prefixes))} if prefixes else set()
+    for prefix in prefixes:
+        if not any(unescape(name[1:]).startswith(prefix) for name in funcs):
+            sys.exit(f"asyncify_list.py: no function of the program starts with {prefix}, said never to wait")
+    found = chains(types, funcs, table, waits, virtual_slots(table, data), never)
     if "$main" not in found:
         sys.exit("asyncify_list.py: main reaches no wait: the analysis lost the chain")
-    # The invoke_* imports through which a chain unwinds call back through dynCall_*.
-    invokes = {call[1][len("$invoke_"):] for name in found for call in calls_of[name] if call[0] == "invoke"}
-    names = sorted(unescape(name[1:]) for name in found) + [f"dynCall_{sig}" for sig in sorted(invokes)]
+    names = sorted(unescape(name[1:]) for name in found)
     with open(out, "w") as listing:
         listing.write("\n".join(names) + "\n")
     print(f"asyncify_list.py: {len(found)} of {len(funcs)} functions on a chain to a wait")

@@ -1,10 +1,33 @@
 # The web page's build (Debian's emscripten): the quiz and its console for the
 # browser, and their pure unit tests run under node.
 
-# The console ends the program by throwing; the browser's build catches only
-# when told to.
+# The console ends a run by throwing; emscripten catches only when told to.
+# The unit tests under node build the libraries so, as the native build does;
+# the page's program is built apart, without (quiz_page_objects).
 add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+
+# The page's program: the sources of the libraries it is made of, built again
+# without C++ exceptions or run-time type information and optimised for size
+# across them all (LTO). Under emscripten an exception costs a round trip
+# through JavaScript at every call that may throw, and the instrumentation
+# for the waits (ASYNCIFY) must follow each one; without them, the console
+# ends a run where its end comes. Link with ${QUIZ_PAGE_LINK_OPTIONS}.
+set(QUIZ_PAGE_LINK_OPTIONS -flto -Oz)
+function(quiz_page_objects name)
+  set(sources)
+  foreach(library IN LISTS ARGN)
+    get_target_property(library_sources ${library} SOURCES)
+    get_target_property(folder ${library} SOURCE_DIR)
+    foreach(source IN LISTS library_sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+      list(APPEND sources ${source})
+    endforeach()
+  endforeach()
+  add_library(${name} OBJECT ${sources})
+  add_dependencies(${name} ${ARGN})  # the sources they generate (the font)
+  quiz_set_options(${name})
+  target_compile_options(${name} PUBLIC -fno-exceptions -fno-rtti -flto -Oz)
+endfunction()
 
 if(NOT BUILD_TESTING)
   return()
@@ -24,6 +47,6 @@ add_subdirectory(${QUIZ_GTEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 # own files (test data in the source tree), and the process ends with the
 # tests' status.
 function(quiz_run_under_node target)
-  target_link_options(${target} PRIVATE
+  target_link_options(${target} PRIVATE -fexceptions
     -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 endfunction()

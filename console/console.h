@@ -58,7 +58,14 @@ using MainRoutine = std::function<void()>;
 // end steps, gives the machine back to the caller and returns how the run
 // ended; so does a failure nobody foresaw, as EndCause::unexpected, without
 // the end steps.
+#if defined(__cpp_exceptions)
 platform::Ending start_program(platform::Machine machine, const MainRoutine& main_routine);
+#else
+// Built without C++ exceptions (the page), a run cannot unwind to its start:
+// each end runs the end steps where it comes, and the back end ends the run
+// there (platform::end_run_in_place).
+[[noreturn]] void start_program(platform::Machine machine, const MainRoutine& main_routine);
+#endif
 
 // The run-time errors the program can report, and their messages. A number
 // without a message (any other from 1 to 255) is reported as "Unprintable error".

@@ -157,37 +157,48 @@ void give_back_display() {
 // when someone at the console can answer it.
 enum class Prompt : bool { never, after_report };
 
-// Thrown by the program's own ends once their report is out; the start
-// catches it and runs the end steps.
+// How one of the program's own ends stops the run, once its report is out.
 struct Stop {
   platform::Ending ending;
   Prompt prompt = Prompt::never;
 };
 
-[[noreturn]] void stop(platform::EndCause cause, Prompt prompt = Prompt::never) { throw Stop{{cause}, prompt}; }
+// The prompt after a report. Whatever ends the run from outside during it
+// ends the prompt, and the rest of the end steps still run; closing the
+// window answers it, as a key would.
+void prompt_after_report(Stop& how) {
+#if defined(__cpp_exceptions)
+  try {
+    prompt_for_a_key();
+  } catch (const platform::Interrupted& from_outside) {
+    if (from_outside.ending.cause != platform::EndCause::window_closed) how.ending = from_outside.ending;
+  }
+#else
+  (void)how;  // nothing ends a run from outside where nothing can unwind it
+  prompt_for_a_key();
+#endif
+}
 
-// The end steps that every way out shares after its report. Whatever ends
-// the run from outside during the prompt ends the prompt, and the rest of
-// the end steps still run; closing the window answers it, as a key would.
+// The end steps that every way out shares after its report.
 platform::Ending finish(Stop how) {
   const auto& start = run().start;
   if (how.prompt == Prompt::after_report && start.input_is_console && start.output_is_console) {
-    try {
-      prompt_for_a_key();
-    } catch (const platform::Interrupted& from_outside) {
-      if (from_outside.ending.cause != platform::EndCause::window_closed) how.ending = from_outside.ending;
-    }
+    prompt_after_report(how);
   }
   if (internal::screen_used()) give_back_display();
   give_back_break_checking();
   return how.ending;
 }
 
-[[noreturn]] void end_with_startup_failure(std::string_view message) {
-  write_output(kLineEnd);
-  write_output(message);
-  write_output(kLineEnd);
-  stop(platform::EndCause::error_report);
+// The run unwinds to its start, which runs the end steps. A build without
+// C++ exceptions (the page) cannot unwind it: the end steps run where the
+// end comes, and the back end ends the run there.
+[[noreturn]] void stop(platform::EndCause cause, Prompt prompt = Prompt::never) {
+#if defined(__cpp_exceptions)
+  throw Stop{{cause}, prompt};
+#else
+  platform::end_run_in_place(finish({{cause}, prompt}));
+#endif
 }
 
 // Four upper-case hexadecimal digits, as a PC shows an address. Written out
@@ -209,15 +220,27 @@ std::string location_of(const SourceLocation& where) {
   return hex4(segment) + ':' + hex4(where.line() & 0xFFFF);
 }
 
-[[noreturn]] void take_over_and_run(const MainRoutine& main_routine) {
+void take_over() {
   auto& start = run().start;
+  announce_no_coprocessor_entry();
+  record_display();
+  internal::reset_screen(start);
+  start.input_is_console = machine().host.input_is_console();
+  start.output_is_console = machine().host.output_is_console();
+  take_break_checking();
+}
+
+#if defined(__cpp_exceptions)
+[[noreturn]] void end_with_startup_failure(std::string_view message) {
+  write_output(kLineEnd);
+  write_output(message);
+  write_output(kLineEnd);
+  stop(platform::EndCause::error_report);
+}
+
+[[noreturn]] void take_over_and_run(const MainRoutine& main_routine) {
   try {
-    announce_no_coprocessor_entry();
-    record_display();
-    internal::reset_screen(start);
-    start.input_is_console = machine().host.input_is_console();
-    start.output_is_console = machine().host.output_is_console();
-    take_break_checking();
+    take_over();
   } catch (const std::bad_alloc&) {
     end_with_startup_failure("Out of memory");
   }
@@ -241,6 +264,7 @@ Stop run_until_stopped(const MainRoutine& main_routine) {
     return {from_outside.ending};
   }
 }
+#endif
 
 }  // namespace
 
@@ -256,6 +280,7 @@ Text error_message(ErrorNumber number) {
   return "Unprintable error";
 }
 
+#if defined(__cpp_exceptions)
 platform::Ending start_program(platform::Machine machine, const MainRoutine& main_routine) {
   const internal::CurrentRun current(machine);
   try {
@@ -266,6 +291,16 @@ platform::Ending start_program(platform::Machine machine, const MainRoutine& mai
     return {platform::EndCause::unexpected};
   }
 }
+#else
+// Without exceptions, memory that runs out is no report: the program stops at
+// once, where the allocation fails.
+void start_program(platform::Machine machine, const MainRoutine& main_routine) {
+  const internal::CurrentRun current(machine);
+  take_over();
+  main_routine();
+  end_program();
+}
+#endif
 
 void end_program() { stop(platform::EndCause::orderly); }
 

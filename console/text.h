@@ -32,6 +32,9 @@ consteval std::size_t character_count(const Utf8Source<N>& s) {
   return count;
 }
 
+// Not constexpr: a literal that reaches it stops compilation, naming it.
+void a_character_the_ibm_pc_character_set_lacks();
+
 template <Utf8Source S>
 struct Cp437Literal {
   static constexpr std::size_t size = character_count(S);
@@ -48,7 +51,7 @@ struct Cp437Literal {
       for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(S.bytes[i + k]) & 0x3F);
       i += static_cast<std::size_t>(extra) + 1;
       const auto byte = platform::cp437_from_unicode(c);
-      if (!byte) throw "a character the IBM PC character set lacks";  // stops compilation
+      if (!byte) a_character_the_ibm_pc_character_set_lacks();
       out[o++] = static_cast<char>(*byte);
     }
     return out;

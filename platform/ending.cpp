@@ -2,8 +2,6 @@
 
 #include <signal.h>
 
-#include <cstring>
-
 #include "platform/translation.h"
 
 namespace platform {
@@ -32,7 +30,7 @@ std::string end_message(const Ending& ending) {
     case EndCause::display_gone:
       return _("the display went away");
     case EndCause::input_error:
-      return filled_in(_("cannot read standard input: %s"), {std::strerror(ending.number)});
+      return filled_in(_("cannot read standard input: %s"), {ending.detail});
     case EndCause::unexpected:
       return ending.detail.empty() ? _("unexpected failure") : filled_in(_("unexpected failure: %s"), {ending.detail});
     default:

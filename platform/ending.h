@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,19 +21,30 @@ enum class EndCause : std::uint8_t {
   window_closed,  // the user closed the window
   signal,         // a termination signal from outside; `number` is the signal
   display_gone,   // the terminal hung up, the desktop went away
-  input_error,    // standard input could not be read; `number` is the errno
+  input_error,    // standard input could not be read; `number` is the errno, `detail` its reason
   unexpected,     // a failure nobody foresaw (an exception of the library)
 };
 
 struct Ending {
   EndCause cause = EndCause::orderly;
   int number = 0;
-  std::string detail = {};  // what an unexpected failure said of itself, if anything
+  std::string detail = {};  // what the failure said of itself, if anything
   bool operator==(const Ending&) const = default;
 };
 
 inline Ending ended_by_signal(int signal) { return {EndCause::signal, signal}; }
-inline Ending input_failed(int error_number) { return {EndCause::input_error, error_number}; }
+// The reason is read where the failure is: only the back ends that read
+// standard input carry the system's messages.
+inline Ending input_failed(int error_number) {
+  return {EndCause::input_error, error_number, std::strerror(error_number)};
+}
+
+#if !defined(__cpp_exceptions)
+// Ends the run where it stands, once its end steps have run: for a build that
+// cannot unwind it (without C++ exceptions, as the page is). Its back end
+// defines it.
+[[noreturn]] void end_run_in_place(const Ending& ending);
+#endif
 
 // Exit statuses.
 inline constexpr int kExitOrderly = 0;

@@ -8,6 +8,7 @@
 
 #include "backends/web/browser_keys.h"
 #include "backends/web/picture.h"
+#include "platform/ending.h"
 #include "platform/keys/pointer.h"
 #include "platform/screen_reading.h"
 
@@ -48,7 +49,13 @@ EM_JS(void, page_show_picture, (const std::uint8_t* rgba, int size), {
 EM_JS(void, page_show_text, (const char* text), { Module.page.showText(UTF8ToString(text)); });
 
 EM_JS(void, page_program_started, (), { Module.page.programStarted(); });
-EM_JS(void, page_program_ended, (const char* how), { Module.page.programEnded(UTF8ToString(how)); });
+// The run has ended: the page says how, and starts a new instance of the
+// program at the next key or click. This one gives the browser control back
+// for good; it is dropped with all it holds.
+EM_ASYNC_JS(void, page_program_ended, (const char* how), {
+  Module.page.programEnded(UTF8ToString(how));
+  await new Promise(() => {});
+});
 
 // The modifier bits page.js sends with a key.
 constexpr int kShift = 1;
@@ -172,22 +179,29 @@ class PageHost final : public Host {
   bool m_break_checking = true;
 };
 
-class PageBackend final : public WebBackend {
+class PageBackend final : public Backend {
  public:
   PageBackend()
       : m_display(AdapterSetup{}), m_canvas(m_display, m_output), m_keyboard(m_canvas),
         m_host(m_canvas, m_output) {
+    the_page = this;
     page_program_started();
   }
+  ~PageBackend() override { the_page = nullptr; }
+  PageBackend(const PageBackend&) = delete;
+  PageBackend& operator=(const PageBackend&) = delete;
 
   Machine machine() override { return {m_display, m_keyboard, m_host}; }
   const Display& display() const override { return m_display; }
 
-  void wait_after_end(std::string_view how) override {
+  [[noreturn]] void end(const Ending& ending) {
     m_canvas.show();
-    page_program_ended(std::string(how).c_str());
-    while (!take_page_event()) page_wait_for_event();
+    page_program_ended(end_message(ending).c_str());
+    __builtin_unreachable();
   }
+
+  // The one back end of the run that is on the page.
+  static inline PageBackend* the_page = nullptr;
 
  private:
   Display m_display;
@@ -199,6 +213,12 @@ class PageBackend final : public WebBackend {
 
 }  // namespace
 
-std::unique_ptr<WebBackend> make_web_backend() { return std::make_unique<PageBackend>(); }
+std::unique_ptr<Backend> make_web_backend() { return std::make_unique<PageBackend>(); }
 
 }  // namespace platform::web
+
+namespace platform {
+
+void end_run_in_place(const Ending& ending) { web::PageBackend::the_page->end(ending); }
+
+}  // namespace platform

@@ -4,20 +4,15 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
 
 #include "platform/backend.h"
 
 namespace platform::web {
 
-class WebBackend : public Backend {
- public:
-  // The program has ended: the last picture stays, the page says so (with
-  // the words for how it ended, where that needs any), and the next key or
-  // click returns.
-  virtual void wait_after_end(std::string_view how) = 0;
-};
-
-std::unique_ptr<WebBackend> make_web_backend();
+// One per run of the program. The run's end is the page's
+// (platform::end_run_in_place): the last picture stays, the page says the
+// program has ended (with the words for how, where that needs any), and it
+// starts a new instance of the program at the next key or click.
+std::unique_ptr<Backend> make_web_backend();
 
 }  // namespace platform::web

@@ -164,7 +164,9 @@ function watchForTouch(onTouch) {
 
 // ---- The page --------------------------------------------------------------
 
-function makePage(document) {
+// The page's side of each run of the program; `restart` starts the next run,
+// at the first key or click after an end.
+function makePage(document, restart) {
   const canvas = document.getElementById("screen");
   const picture = document.createElement("canvas");
   picture.width = kPictureWidth;
@@ -178,10 +180,16 @@ function makePage(document) {
   const fullScreen = document.getElementById("full-screen");
 
   // Events wait here until the program takes them; a program waiting for
-  // one is woken by the first to come.
+  // one is woken by the first to come. After an end, the first starts the
+  // next run.
   const events = [];
-  let wake = null;
+  let wake = null, over = false;
   function queue(event) {
+    if (over) {
+      over = false;
+      restart();
+      return;
+    }
     events.push(event);
     if (wake) {
       const resume = wake;
@@ -311,6 +319,8 @@ function makePage(document) {
     programEnded(how) {
       readTexts();
       events.length = 0;  // only a key or click from now on starts it again
+      wake = null;
+      over = true;
       ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
       ended.hidden = false;
       fit();  // a longer line, which a narrow column may need more rows for
@@ -355,7 +365,11 @@ function startQuiz(document) {
       .catch(() => fail(notDownloaded));
     return {};  // the exports come later, to receive
   };
-  createQuiz({ page: makePage(document), instantiateWasm }).catch(() => fail(notDownloaded));
+  // Each run is an instance of its own, made from the one compiled module:
+  // the end of a run drops its instance with all it held.
+  const run = () => createQuiz({ page, instantiateWasm }).catch(() => fail(notDownloaded));
+  const page = makePage(document, run);
+  run();
   // Kept for offline visits and for installing as an app; the page works without it.
   navigator.serviceWorker?.register("sw.js").catch(() => {});
 }

@@ -8,6 +8,7 @@ Module.page = {
   ended: 0,
   lastPicture: null,
   lastText: null,
+  endedHow: null,
   nextEvent() {
     if (this.waiting.length) return Promise.resolve();
     const batch = this.script.shift();
@@ -18,5 +19,11 @@ Module.page = {
   showPicture(rgba) { this.lastPicture = rgba.slice(); },
   showText(text) { this.lastText = text; },
   programStarted() { this.started += 1; },
-  programEnded() { this.ended += 1; this.waiting.length = 0; },
+  // The run has ended, and with it this instance of the program: the test
+  // checks what follows and ends the process with its status.
+  programEnded(how) {
+    this.ended += 1;
+    this.endedHow = how;
+    process.exit(Module._checks_after_end());
+  },
 };

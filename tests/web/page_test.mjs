@@ -204,6 +204,40 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   assert.deepEqual(session.problems, [], "no errors on the page");
 });
 
+// Each run is an instance of the program of its own, made anew at each start:
+// a hundred runs leave only the one running, once the browser has collected
+// what the others held.
+test("a hundred runs leave one instance of the program behind (chromium)",
+     { skip: !inChromium && "the collector is asked for through Chromium's protocol", timeout: 300_000 }, async t => {
+  const runs = await openPage(session, { width: 1000, height: 520 });
+  await runs.evaluateOnNewDocument(() => {
+    const instantiate = WebAssembly.instantiate;
+    window.instances = [];
+    WebAssembly.instantiate = async (...args) => {
+      const made = await instantiate(...args);
+      window.instances.push(new WeakRef(made.instance ?? made));
+      return made;
+    };
+  });
+  await runs.goto(session.address);
+  await runs.waitForSelector("#ended[hidden]");
+  for (let n = 0; n < 100; ++n) {
+    await runs.keyboard.press(" ");
+    await runs.keyboard.press("Escape");
+    await runs.waitForSelector("#ended:not([hidden])");
+    await runs.keyboard.press(" ");
+    await runs.waitForSelector("#ended[hidden]");
+  }
+  const protocol = await runs.createCDPSession();
+  const alive = async () => {
+    await protocol.send("HeapProfiler.collectGarbage");
+    return runs.evaluate(() => [window.instances.length, window.instances.filter(instance => instance.deref()).length]);
+  };
+  await eventually(alive, [101, 1], "instances made, and alive after the collector");
+  t.diagnostic(`JavaScript heap after 100 runs: ${((await protocol.send("Runtime.getHeapUsage")).usedSize / 1e6).toFixed(2)} MB`);
+  await runs.close();
+});
+
 // ---- The page on every screen ---------------------------------------------
 
 // A screenshot of the page, in device pixels.

@@ -1,9 +1,15 @@
 // The web back end on a page that a script plays: the error report and its
 // prompt on the canvas, the waits that hand control to the page, the end.
+// A run's end ends the program's instance, so each test checks what follows
+// it when the page is told (mock_page.js calls checks_after_end), and its
+// status goes out through the process's exit: one test per run of this
+// program, as the test list runs them.
 #include <emscripten.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -28,6 +34,8 @@ EM_JS(void, page_will_send_click_on, (int row, int column), {
   Module.page.script.push([{key: "", character: 0, modifiers: 0, cell: {row, column}}]);
 });
 EM_JS(int, events_not_sent, (), { return Module.page.script.length; });
+// The words the page was given for how the program ended.
+EM_JS(void, words_of_end, (char* out, int size), { stringToUTF8(Module.page.endedHow, out, size); });
 EM_JS(int, times_told, (const char* what), { return Module.page[UTF8ToString(what)]; });
 EM_JS(void, copy_last_picture, (std::uint8_t* out, int size), {
   HEAPU8.set(Module.page.lastPicture.subarray(0, size), out);
@@ -65,69 +73,87 @@ Row output_row(std::string_view text) {
   return row;
 }
 
+// What the running test checks once its run has ended.
+std::function<void()> after_end;
+
+std::string told_end() {
+  char words[128];
+  words_of_end(words, sizeof words);
+  return words;
+}
+
 }  // namespace
+
+// Called by the page's side when the program tells it the run has ended: the
+// test's checks, and its status for the process's exit.
+extern "C" EMSCRIPTEN_KEEPALIVE int checks_after_end() {
+  after_end();
+  return testing::Test::HasFailure() ? 1 : 0;
+}
 
 TEST(WebBackend, AnErrorReportAndItsPromptShowOnTheCanvasUntilAKeyAfterThePrompt) {
   auto backend = platform::web::make_web_backend();
   EXPECT_EQ(times_told("started"), 1);
   page_holds_key("Enter");      // typed before the prompt: discarded
   page_will_send_key("Enter");  // typed while the prompt waits: ends it
-  const auto ending = console::start_program(backend->machine(), [] {
+  after_end = [] {
+    EXPECT_EQ(events_not_sent(), 0) << "the prompt ended on the key typed after it";
+    const auto rows = rows_shown();
+    const auto shows = [&](std::string_view text) {
+      for (const auto& row : rows) {
+        if (row == output_row(text)) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(shows("Hit any key to return to system")) << "the prompt, shown before the wait";
+    const std::string report_start = "Illegal function call in module quiz     at address ";
+    const auto report_row = output_row(report_start);
+    // The report's row starts as the report does (its address is the caller's).
+    const auto glyphs = report_start.size() * platform::pixels::kGlyphWidth * 4;
+    bool report_shown = false;
+    for (const auto& row : rows) {
+      bool same = true;
+      for (int y = 0; y < platform::pixels::kGlyphHeight && same; ++y) {
+        const auto line = static_cast<std::size_t>(y) * platform::pixels::kWidth * 4;
+        same = std::equal(row.begin() + static_cast<long>(line), row.begin() + static_cast<long>(line + glyphs),
+                          report_row.begin() + static_cast<long>(line));
+      }
+      report_shown = report_shown || same;
+    }
+    EXPECT_TRUE(report_shown) << "the report";
+  };
+  console::start_program(backend->machine(), [] {
     console::clear_screen();
     console::set_screen_mode(12);
     console::locate(31, 1);  // below the screen: error 5
   });
-  EXPECT_EQ(ending.cause, platform::EndCause::error_report);
-  EXPECT_EQ(events_not_sent(), 0) << "the prompt ended on the key typed after it";
-
-  const auto rows = rows_shown();
-  const auto shows = [&](std::string_view text) {
-    for (const auto& row : rows) {
-      if (row == output_row(text)) return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(shows("Hit any key to return to system")) << "the prompt, shown before the wait";
-  const std::string report_start = "Illegal function call in module quiz     at address ";
-  const auto report_row = output_row(report_start);
-  // The report's row starts as the report does (its address is the caller's).
-  const auto glyphs = report_start.size() * platform::pixels::kGlyphWidth * 4;
-  bool report_shown = false;
-  for (const auto& row : rows) {
-    bool same = true;
-    for (int y = 0; y < platform::pixels::kGlyphHeight && same; ++y) {
-      const auto line = static_cast<std::size_t>(y) * platform::pixels::kWidth * 4;
-      same = std::equal(row.begin() + static_cast<long>(line), row.begin() + static_cast<long>(line + glyphs),
-                        report_row.begin() + static_cast<long>(line));
-    }
-    report_shown = report_shown || same;
-  }
-  EXPECT_TRUE(report_shown) << "the report";
 }
 
-TEST(WebBackend, AfterTheEndTheLastScreenStaysUntilAKeyOrAClick) {
+TEST(WebBackend, AtTheEndTheLastScreenStaysAndThePageIsTold) {
   auto backend = platform::web::make_web_backend();
-  const auto ending = console::start_program(backend->machine(), [] {
+  after_end = [] {
+    EXPECT_EQ(times_told("ended"), 1) << "the page says the program has ended";
+    EXPECT_EQ(told_end(), "") << "an orderly end needs no words";
+    EXPECT_NE(rows_shown()[0], output_row("")) << "the last screen stays on the canvas";
+  };
+  console::start_program(backend->machine(), [] {
     console::clear_screen();
     console::set_screen_mode(12);
     console::print_text("Hei", console::LineEnd::yes);
     console::end_program();
   });
-  EXPECT_EQ(ending.cause, platform::EndCause::orderly);
-  page_will_send_click();
-  backend->wait_after_end("");
-  EXPECT_EQ(times_told("ended"), 1) << "the page says the program has ended";
-  EXPECT_EQ(events_not_sent(), 0) << "the click ends the wait";
-  const auto rows = rows_shown();
-  EXPECT_NE(rows[0], output_row("")) << "the last screen stays on the canvas";
 }
 
 TEST(WebBackend, AClickOnThePictureIsTheKeyItsCellStandsFor) {
   auto backend = platform::web::make_web_backend();
   page_will_send_click_on(9, 12);  // beside the answers: no key
   page_will_send_click_on(7, 40);  // on answer 2's row: its digit
-  console::Text key;
-  const auto ending = console::start_program(backend->machine(), [&] {
+  static console::Text key;
+  after_end = [] {
+    EXPECT_EQ(key, console::Text("2"));
+    EXPECT_EQ(events_not_sent(), 0) << "both clicks taken";
+  };
+  console::start_program(backend->machine(), [] {
     console::clear_screen();
     console::set_screen_mode(12);
     for (const auto* answer : {"1. Yksi", "2. Kaksi", "3. Kolme"}) {
@@ -139,13 +165,10 @@ TEST(WebBackend, AClickOnThePictureIsTheKeyItsCellStandsFor) {
     }
     console::end_program();
   });
-  EXPECT_EQ(ending.cause, platform::EndCause::orderly);
-  EXPECT_EQ(key, console::Text("2"));
-  EXPECT_EQ(events_not_sent(), 0) << "both clicks taken";
 }
 
-// The run waits by giving node control back: the test's status goes out
-// through exit, as main's own return does not come back from such a wait.
+// The run waits by giving node control back, and its end ends the program
+// where it stands: a test's status goes out through the process's exit.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::exit(RUN_ALL_TESTS());

@@ -26,11 +26,14 @@ BLACK_BACKGROUND = "48;2;0;0;0"
 SCORING = [2, 1, 3, 5, 5, 4, 1, 2, 3, 1]
 
 
-def colours_of(pane, row, text):
-    """The foregrounds in which a text on a row (from 1) is shown."""
+def colours_of(pane, row, text, *, not_yet=False):
+    """The foregrounds in which a text on a row (from 1) is shown; with
+    not_yet, None while the row does not show it (the screen still to come)."""
     cells = pane.cells()[row - 1]
     line = "".join(c[0] for c in cells)
     start = line.find(text)
+    if start < 0 and not_yet:
+        return None
     check(start >= 0, "%r not on row %d: %r" % (text, row, line))
     return {cell[1] for cell in cells[start:start + len(text)] if cell[0] != " "}
 
@@ -94,7 +97,7 @@ def cursor(pane_factory):
     for number, (key, answer) in enumerate(steps, start=1):
         pane.keys(key)
         expect_cursor("after key %d (%s)" % (number, key), 5 + answer, 10,
-                      lambda: colours_of(pane, 5 + answer, "%d. " % answer) == {YELLOW})
+                      lambda: colours_of(pane, 5 + answer, "%d. " % answer, not_yet=True) == {YELLOW})
     pane.keys(*["Enter"] * 10)
     pane.wait_for_text("jos taas B:tä")
     expect_cursor("on the result", 6, 54)
