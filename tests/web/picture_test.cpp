@@ -66,6 +66,13 @@ TEST(Picture, TheDisplaysColoursAndTheOutputOverTheBottomRows) {
   display.write_cell(1, 1, 'A', 14);
   picture.draw(display, output);
   EXPECT_EQ(pixel(picture, 0, 0), (Rgb{0, 0, 0})) << "drawn again in place: the block's pixel left of the A is paper";
+
+  display.set_palette_register(0, {0, 0, 42});
+  display.write_cell(2, 1, 0xDB, 0x1E);
+  picture.draw(display, output);
+  EXPECT_EQ(pixel(picture, 0, 0), (Rgb{0, 0, 170})) << "paper through colour register 0";
+  EXPECT_EQ(pixel(picture, 0, 16), (Rgb{255, 255, 85})) << "a colour is its low four bits";
+  EXPECT_EQ(pixel(picture, 12, 29 * 16 + 8), (Rgb{0, 0, 0})) << "the output's paper stays black";
 }
 
 // The screen reader's text: the rows with text as the screen's reading
