@@ -1,5 +1,7 @@
 #include "backends/web/picture.h"
 
+#include <cstring>
+
 #include "platform/pixels/font.h"
 #include "platform/pixels/surface.h"
 #include "platform/cp437.h"
@@ -8,35 +10,41 @@ namespace platform::web {
 
 namespace {
 
+using pixels::kGlyphHeight;
+using pixels::kGlyphWidth;
 using pixels::kHeight;
 using pixels::kWidth;
 
 constexpr std::size_t kColumns = kGraphicsColumns;
 constexpr std::size_t kRows = kGraphicsRows;
-constexpr Rgb8 kOutputInk{170, 170, 170};  // the light grey of console text
-constexpr Rgb8 kOutputPaper{0, 0, 0};
+static_assert(Picture::kBytes == std::size_t{kWidth} * kHeight * 4);
 
-void put(Rgba& rgba, int x, int y, Rgb8 colour) {
-  auto* pixel = &rgba[static_cast<std::size_t>((y * kWidth + x) * 4)];
-  pixel[0] = colour.r;
-  pixel[1] = colour.g;
-  pixel[2] = colour.b;
-  pixel[3] = 0xFF;
+// A pixel as the canvas takes it, copied in one piece.
+using Pixel = std::array<std::uint8_t, 4>;
+constexpr Pixel pixel_of(Rgb8 colour) { return {colour.r, colour.g, colour.b, 0xFF}; }
+
+constexpr Pixel kOutputInk = pixel_of({170, 170, 170});  // the light grey of console text
+constexpr Pixel kOutputPaper = pixel_of({0, 0, 0});
+// The graphics mode has four bit planes: a colour is its low four bits.
+constexpr std::uint8_t kColourMask = 0x0F;
+
+// The cell at `row`, `column` (from 0): the glyph's lit pixels in ink, the
+// others in paper.
+void draw_cell(std::uint8_t* rgba, std::size_t row, std::size_t column, std::uint8_t byte, Pixel ink, Pixel paper) {
+  const auto& glyph = pixels::kFont8x16[byte];
+  auto* line = rgba + (row * kGlyphHeight * kWidth + column * kGlyphWidth) * 4;
+  for (const auto bits : glyph) {
+    for (int x = 0; x < kGlyphWidth; ++x) std::memcpy(line + x * 4, ((bits & (0x80 >> x)) ? ink : paper).data(), 4);
+    line += kWidth * 4;
+  }
 }
 
 // One row of output over the picture's row `row` (from 0): the whole row
 // on black, the bytes' glyphs in grey.
-void draw_output_row(Rgba& rgba, int row, const std::string& line) {
-  for (int column = 0; column < static_cast<int>(kColumns); ++column) {
-    const auto byte = column < static_cast<int>(line.size()) ? static_cast<std::uint8_t>(line[column]) : ' ';
-    const auto& glyph = pixels::kFont8x16[byte];
-    for (int y = 0; y < pixels::kGlyphHeight; ++y) {
-      const auto bits = glyph[static_cast<std::size_t>(y)];
-      for (int x = 0; x < pixels::kGlyphWidth; ++x) {
-        put(rgba, column * pixels::kGlyphWidth + x, row * pixels::kGlyphHeight + y,
-            (bits & (0x80 >> x)) ? kOutputInk : kOutputPaper);
-      }
-    }
+void draw_output_row(std::uint8_t* rgba, std::size_t row, const std::string& line) {
+  for (std::size_t column = 0; column < kColumns; ++column) {
+    const auto byte = column < line.size() ? static_cast<std::uint8_t>(line[column]) : ' ';
+    draw_cell(rgba, row, column, byte, kOutputInk, kOutputPaper);
   }
 }
 
@@ -68,21 +76,19 @@ void OutputLines::write(std::string_view bytes) {
   }
 }
 
-Rgba picture_of(const Display& display, const OutputLines& output) {
-  const auto surface = pixels::render(display);
-  Rgba rgba(surface.pixels.size() * 4);
-  auto* out = rgba.data();
-  for (const auto index : surface.pixels) {  // row by row, as the canvas takes them
-    const Rgb8 colour = surface.colours[index];
-    *out++ = colour.r;
-    *out++ = colour.g;
-    *out++ = colour.b;
-    *out++ = 0xFF;
-  }
+void Picture::draw(const Display& display, const OutputLines& output) {
+  const auto colours = pixels::colours_of(display.palette());
+  const auto paper = pixel_of(colours[0]);
+  const auto& cells = display.graphics();
   const auto& lines = output.lines();
-  const int first_row = static_cast<int>(kRows - lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) draw_output_row(rgba, first_row + static_cast<int>(i), lines[i]);
-  return rgba;
+  const auto first_output_row = kRows - lines.size();
+  for (std::size_t row = 0; row < first_output_row; ++row) {
+    for (std::size_t column = 0; column < kColumns; ++column) {
+      const Cell cell = cells[row * kColumns + column];
+      draw_cell(m_rgba.get(), row, column, cell.byte, pixel_of(colours[cell.color & kColourMask]), paper);
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) draw_output_row(m_rgba.get(), first_output_row + i, lines[i]);
 }
 
 GraphicsCells cells_shown(const Display& display, const OutputLines& output) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +31,22 @@ class OutputLines {
   std::size_t m_column = 0;
 };
 
-// Four bytes a pixel (red, green, blue, opaque alpha), row-major, top row
-// first: the form a canvas takes.
-using Rgba = std::vector<std::uint8_t>;
+// The canvas's picture: four bytes a pixel (red, green, blue, opaque alpha),
+// row-major, top row first, the form a canvas takes. It is kept from one show
+// to the next and drawn again in place, straight from the cells: 1.2 MB that
+// is neither allocated nor cleared again on each show.
+class Picture {
+ public:
+  static constexpr std::size_t kBytes = std::size_t{640} * 480 * 4;
 
-// The display's graphics screen through its colour registers; the output's
-// lines, in light grey on black, take the bottom rows.
-Rgba picture_of(const Display& display, const OutputLines& output);
+  // The display's graphics screen through its colour registers; the
+  // output's lines, in light grey on black, take the bottom rows.
+  void draw(const Display& display, const OutputLines& output);
+  std::span<const std::uint8_t> rgba() const { return {m_rgba.get(), kBytes}; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> m_rgba{new std::uint8_t[kBytes]};  // every byte is drawn before it is shown
+};
 
 // The graphics screen's cells as the canvas shows them: the output's lines
 // over the bottom rows, in light grey.

@@ -94,8 +94,8 @@ class Canvas {
 
   void show() {
     if (m_shown && m_shown_revision == m_display.revision() && m_shown_output == m_output.lines()) return;
-    const auto rgba = picture_of(m_display, m_output);
-    page_show_picture(rgba.data(), static_cast<int>(rgba.size()));
+    m_picture.draw(m_display, m_output);
+    page_show_picture(m_picture.rgba().data(), static_cast<int>(m_picture.rgba().size()));
     m_reading = read_screen(cells_shown(m_display, m_output));
     page_show_text(reading_text(m_reading).c_str());
     m_shown = true;
@@ -106,6 +106,7 @@ class Canvas {
  private:
   const Display& m_display;
   const OutputLines& m_output;
+  Picture m_picture;
   bool m_shown = false;
   std::uint64_t m_shown_revision = 0;
   std::vector<std::string> m_shown_output;

@@ -265,7 +265,12 @@ function makePage(document, restart) {
     if (!unfolded) canvas.focus({ preventScroll: true });
   });
 
-  let scale = 1;
+  const texts = [];  // what the reader has yet to take (showText)
+  function readTexts() {
+    for (const text of texts.splice(0)) reader.show(text);
+  }
+
+  let scale = 1, shown = false;  // nothing to draw before the first picture
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const root = document.documentElement, body = document.body;
@@ -281,7 +286,7 @@ function makePage(document, restart) {
       canvas.width = place.device.width;
       canvas.height = place.device.height;
       scale = place.scale;
-      draw(picture, scale);
+      if (shown) draw(picture, scale);
     }
     body.classList.add("laid-out");
   }
@@ -300,11 +305,19 @@ function makePage(document, restart) {
     showPicture(rgba) {
       pixels.data.set(rgba);
       pictureContext.putImageData(pixels, 0, 0);
+      shown = true;
       draw(picture, scale);
     },
-    showText(text) { reader.show(text); },
+    // The reader takes the screen's text in a task of its own, once the
+    // picture is on its way: the picture does not wait for it, and no task
+    // is long. The texts stay in order, and all are read before the end is.
+    showText(text) {
+      if (!texts.length) setTimeout(readTexts);
+      texts.push(text);
+    },
     programStarted() { ended.hidden = true; },  // its place stays: nothing moves
     programEnded(how) {
+      readTexts();
       events.length = 0;  // only a key or click from now on starts it again
       wake = null;
       over = true;

@@ -9,7 +9,7 @@
 #include "backends/web/picture.h"
 
 using platform::web::OutputLines;
-using platform::web::picture_of;
+using platform::web::Picture;
 
 namespace {
 
@@ -24,8 +24,8 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-Rgb pixel(const platform::web::Rgba& rgba, int x, int y) {
-  const auto* p = &rgba[static_cast<std::size_t>((y * platform::pixels::kWidth + x) * 4)];
+Rgb pixel(const Picture& picture, int x, int y) {
+  const auto* p = &picture.rgba()[static_cast<std::size_t>((y * platform::pixels::kWidth + x) * 4)];
   EXPECT_EQ(p[3], 0xFF) << "opaque at " << x << ", " << y;
   return {p[0], p[1], p[2]};
 }
@@ -51,16 +51,28 @@ TEST(Picture, TheDisplaysColoursAndTheOutputOverTheBottomRows) {
   display.write_cell(1, 1, 0xDB, 14);  // a full block in yellow
   OutputLines output;
 
-  const auto plain = picture_of(display, output);
-  ASSERT_EQ(plain.size(), 640u * 480u * 4u);
-  EXPECT_EQ(pixel(plain, 0, 0), (Rgb{255, 255, 85}));
-  EXPECT_EQ(pixel(plain, 639, 479), (Rgb{0, 0, 0}));
+  Picture picture;
+  ASSERT_EQ(picture.rgba().size(), 640u * 480u * 4u);
+  picture.draw(display, output);
+  EXPECT_EQ(pixel(picture, 0, 0), (Rgb{255, 255, 85}));
+  EXPECT_EQ(pixel(picture, 639, 479), (Rgb{0, 0, 0}));
 
   output.write("\xDB");
-  const auto with_output = picture_of(display, output);
-  EXPECT_EQ(pixel(with_output, 0, 0), (Rgb{255, 255, 85})) << "the rows above the output stay";
-  EXPECT_EQ(pixel(with_output, 3, 29 * 16 + 8), (Rgb{170, 170, 170})) << "the block in grey on the last row";
-  EXPECT_EQ(pixel(with_output, 12, 29 * 16 + 8), (Rgb{0, 0, 0})) << "the rest of the row on black";
+  picture.draw(display, output);
+  EXPECT_EQ(pixel(picture, 0, 0), (Rgb{255, 255, 85})) << "the rows above the output stay";
+  EXPECT_EQ(pixel(picture, 3, 29 * 16 + 8), (Rgb{170, 170, 170})) << "the block in grey on the last row";
+  EXPECT_EQ(pixel(picture, 12, 29 * 16 + 8), (Rgb{0, 0, 0})) << "the rest of the row on black";
+
+  display.write_cell(1, 1, 'A', 14);
+  picture.draw(display, output);
+  EXPECT_EQ(pixel(picture, 0, 0), (Rgb{0, 0, 0})) << "drawn again in place: the block's pixel left of the A is paper";
+
+  display.set_palette_register(0, {0, 0, 42});
+  display.write_cell(2, 1, 0xDB, 0x1E);
+  picture.draw(display, output);
+  EXPECT_EQ(pixel(picture, 0, 0), (Rgb{0, 0, 170})) << "paper through colour register 0";
+  EXPECT_EQ(pixel(picture, 0, 16), (Rgb{255, 255, 85})) << "a colour is its low four bits";
+  EXPECT_EQ(pixel(picture, 12, 29 * 16 + 8), (Rgb{0, 0, 0})) << "the output's paper stays black";
 }
 
 // The screen reader's text: the rows with text as the screen's reading

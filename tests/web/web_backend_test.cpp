@@ -46,7 +46,7 @@ using Row = std::vector<std::uint8_t>;
 
 // The 30 text rows of the picture the page shows last.
 std::vector<Row> rows_shown() {
-  platform::web::Rgba picture(kRowBytes * platform::kGraphicsRows);
+  std::vector<std::uint8_t> picture(kRowBytes * platform::kGraphicsRows);
   copy_last_picture(picture.data(), static_cast<int>(picture.size()));
   std::vector<Row> rows;
   for (std::size_t at = 0; at < picture.size(); at += kRowBytes) {
