@@ -4,9 +4,9 @@
 //
 // Performance is a simulation (on the mobile settings, of a phone with a
 // quarter of this machine's speed) from the main thread's times as this
-// machine gives them: on a machine as busy as a shared test host it drops by
-// as much as 0.15 with nothing changed in the page, so its floors leave room
-// for that. The layout's shift, which the page alone decides, must stay
+// machine gives them. The page's longest task is short (its blocking time
+// stays under 70 ms on a machine with every core busy, and scores 1), but a
+// shared test host may be busier still: its floor leaves 0.1 of room. The layout's shift, which the page alone decides, must stay
 // well below a shift that Web Vitals counts as good (0.1) on both.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -16,7 +16,7 @@ import { withSession, isFirefox } from "./browser_session.mjs";
 
 const categories = ["performance", "accessibility", "best-practices", "seo"];
 const presets = [
-  { name: "mobile", config: undefined, floors: { performance: 0.75 } },
+  { name: "mobile", config: undefined, floors: { performance: 0.9 } },
   { name: "desktop", config: desktopConfig, floors: { performance: 0.9 } },
 ];
 const kFloor = 0.95;
