@@ -137,13 +137,16 @@ def try_open(fifo):
 # ---- the terminal: tmux -----------------------------------------------------------
 
 class Tmux:
-    """A private tmux server (no configuration), named for this test."""
+    """A private tmux server (no configuration), named for this test. Its
+    socket is in a folder of the test's own under TMPDIR, gone with the
+    server: tmux's own folder for sockets keeps every one it ever made."""
 
     def __init__(self, name):
-        self.socket = "quiz-test-%d-%s" % (os.getpid(), name)
+        self.folder = tempfile.mkdtemp(prefix="quiz-tmux-")
+        self.socket = os.path.join(self.folder, name)
 
     def tmux(self, *args, check_status=True):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+        result = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args],
                                 capture_output=True, text=True, stdin=subprocess.DEVNULL)
         if check_status and result.returncode != 0:
             raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
@@ -169,6 +172,7 @@ class Tmux:
 
     def kill_server(self):
         self.tmux("kill-server", check_status=False)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Pane(Tmux):
