@@ -11,8 +11,9 @@ add_compile_options(-fexceptions)
 # across them all (LTO). Under emscripten an exception costs a round trip
 # through JavaScript at every call that may throw, and the instrumentation
 # for the waits (ASYNCIFY) must follow each one; without them, the console
-# ends a run where its end comes. Link with ${QUIZ_PAGE_LINK_OPTIONS}.
-set(QUIZ_PAGE_LINK_OPTIONS -flto -Oz)
+# ends a run where its end comes. What links them links with
+# ${QUIZ_PAGE_OPTIMISATION} too.
+set(QUIZ_PAGE_OPTIMISATION -flto -Oz)
 function(quiz_page_objects name)
   set(sources)
   foreach(library IN LISTS ARGN)
@@ -26,7 +27,7 @@ function(quiz_page_objects name)
   add_library(${name} OBJECT ${sources})
   add_dependencies(${name} ${ARGN})  # the sources they generate (the font)
   quiz_set_options(${name})
-  target_compile_options(${name} PUBLIC -fno-exceptions -fno-rtti -flto -Oz)
+  target_compile_options(${name} PUBLIC -fno-exceptions -fno-rtti ${QUIZ_PAGE_OPTIMISATION})
 endfunction()
 
 if(NOT BUILD_TESTING)
