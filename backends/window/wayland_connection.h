@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "xdg-shell-client-protocol.h"
+#include <xdg-shell-client-protocol.h>
 
 namespace platform::window {
 
