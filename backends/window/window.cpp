@@ -35,6 +35,7 @@ class WindowBackend final : public Backend {
   // The prompt after an error report is shown only where someone reads it.
   explicit WindowBackend(const WindowStart& start)
       : m_start(start.full_screen ? StartIn::full_screen : StartIn::window),
+        m_icon_highlight(start.icon_highlight),
         m_display(AdapterSetup{}),
         m_keyboard(m_screen, m_display),
         m_host(input_is_redirected() ? posix::InputIs::redirected : posix::InputIs::console,
@@ -78,7 +79,7 @@ class WindowBackend final : public Backend {
     // (a hundred megabytes and thirty threads).
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!m_screen.open(m_start, error)) return false;
+    if (!m_screen.open(m_start, m_icon_highlight, error)) return false;
     const int connection = desktop_connection(m_screen.window());
     m_keyboard.watch_connection(connection);
     // Every event of X comes as it is, too: the window's destruction by
@@ -92,6 +93,7 @@ class WindowBackend final : public Backend {
   // Destroyed in reverse: the watcher and the window before the video
   // subsystem.
   StartIn m_start;
+  int m_icon_highlight;
   Sdl m_sdl;
   Watcher m_watcher;
   Screen m_screen;
