@@ -176,7 +176,7 @@ function makePage(document, restart) {
   const draw = makeDrawer(canvas);
   const ended = document.getElementById("ended");
   const buttons = document.getElementById("buttons");
-  const reader = makeReader(document, { choose: digit => queue(keyEvent(digit, 0)), leave: () => canvas.focus({ preventScroll: true }) });
+  const reader = makeReader(document, { choose: digit => queue(keyEvent(digit, 0)), confirm: () => queue(keyEvent("Enter", 0)) });
   const fullScreen = document.getElementById("full-screen");
 
   // Events wait here until the program takes them; a program waiting for
@@ -237,10 +237,10 @@ function makePage(document, restart) {
     });
   }
   // A click or tap: on the picture, with the cell under it (the program
-  // knows what each cell stands for); elsewhere it only gives the picture
-  // the focus, or starts the program again once it has ended.
+  // knows what each cell stands for); elsewhere it only gives the screen's
+  // list the focus, or starts the program again once it has ended.
   document.addEventListener("click", e => {
-    canvas.focus({ preventScroll: true });
+    reader.focus();
     queue({ key: "", character: 0, modifiers: 0, cell: e.target === canvas ? cellAt(canvas, e) : null });
   });
 
@@ -262,7 +262,7 @@ function makePage(document, restart) {
     e.stopPropagation();
     unfolded = !unfolded;
     fit();
-    if (!unfolded) canvas.focus({ preventScroll: true });
+    if (!unfolded) reader.focus();
   });
 
   const texts = [];  // what the reader has yet to take (showText)
@@ -294,7 +294,6 @@ function makePage(document, restart) {
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
   fit();
-  canvas.focus({ preventScroll: true });
 
   return {
     nextEvent() {

@@ -114,14 +114,17 @@ async function keysPrevented(...keys) {
   return page.evaluate(() => window.keysPrevented);
 }
 
+// The focused element, and whether a ring shows where it is: on the picture
+// while the screen's (unseen) list has the focus.
 const focused = () => page.evaluate(() => {
-  const element = document.activeElement, style = getComputedStyle(element);
+  const element = document.activeElement;
+  const shown = element.closest("#screen-text") ? document.getElementById("screen") : element, style = getComputedStyle(shown);
   return { id: element.id || element.textContent, ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
 });
 
 test(`the page plays a whole run, ends, and starts again (${browserName})`, { timeout: 180_000 }, async t => {
   assert.equal(await page.title(), "Tuike Quiz");
-  assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
+  assert.equal(await page.evaluate(() => document.getElementById("screen").tabIndex), -1, "the canvas is no stop of the focus");
   await expectPicture("", "of the intro");
   const place = await places(page);
 
@@ -140,11 +143,13 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   }
 
   // The browser keeps its own keys, and moves the focus as on any page, with
-  // a ring where it is; the program's keys are the page's alone.
+  // a ring where it is; the program's keys are the page's alone. The focus
+  // is with the highlighted answer, the last: Tab goes on past it.
+  await eventually(focused, { id: "answer-5", ring: true }, "the highlighted answer has the focus");
   await press("Tab");
   assert.deepEqual(await focused(), { id: "full-screen", ring: true }, "Tab goes on to the next control");
   await chord("Shift", "Tab");
-  assert.deepEqual(await focused(), { id: "screen", ring: true }, "Shift+Tab comes back to the canvas");
+  assert.deepEqual(await focused(), { id: "answer-5", ring: true }, "Shift+Tab comes back to the answer");
   assert.deepEqual(await keysPrevented("ArrowLeft", "F5", "F6", "F12"),
                    { ArrowLeft: true, F5: false, F6: false, F12: false });
   await page.bringToFront();  // F6 may have taken the focus to the browser's own bar
@@ -159,7 +164,7 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
     await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
     await eventually(fullScreenLabel, full ? "Leave full screen" : "Full screen", "the full-screen button's label");
   }
-  await page.focus("#screen");
+  await page.focus("#answer-5");
   await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
 
   for (const [n, next] of answers.entries()) await answer(n ? next : { keys: [] });
