@@ -464,19 +464,22 @@ def no_controlling_terminal(_):
                             timeout=WAIT)
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
     # Standard input and output a terminal of another session (setsid, su -c):
-    # headless, and one line says why; Ctrl+D there ends the input.
-    master, slave = pty.openpty()
+    # headless, and one line says why, its name shown as every message shows
+    # it, a hostile one too; Ctrl+D there ends the input.
     env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    try:
-        os.write(master, b"\x04")
-        result = subprocess.run([QUIZ], stdin=slave, stdout=slave, capture_output=False, stderr=subprocess.PIPE,
-                                text=True, start_new_session=True, env=env, timeout=WAIT)
-    finally:
-        os.close(slave)
-        os.close(master)
-    lines = result.stderr.strip().split("\n")
-    check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith("quiz: playing headless: ")
-          and "--display" in lines[0], "on a terminal not its own: status %d, said %r" % (result.returncode, lines))
+    for name, shown in (("quiz", "quiz"), ("\x1b]0;X\x07\x1b[2J", "\\033]0;X\\a\\033[2J")):
+        master, slave = pty.openpty()
+        try:
+            os.write(master, b"\x04")
+            result = subprocess.run([name], executable=QUIZ, stdin=slave, stdout=slave, capture_output=False,
+                                    stderr=subprocess.PIPE, text=True, start_new_session=True, env=env, timeout=WAIT)
+        finally:
+            os.close(slave)
+            os.close(master)
+        lines = result.stderr.strip().split("\n")
+        check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith(shown + ": playing headless: ")
+              and "--display" in lines[0], "on a terminal not its own, named %r: status %d, said %r"
+              % (name, result.returncode, lines))
 
 
 def shell_screen_kept(_):
