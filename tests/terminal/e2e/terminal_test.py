@@ -276,7 +276,7 @@ def replies_are_no_keys(pane_factory):
         send_bytes(pane, X10_MOUSE_REPORT + b"".join(REPLIES))
         pane.keys("Down")
         if display == "terminal":
-            wait_until("the highlight on answer 2", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+            wait_until("the highlight on answer 2", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
         else:
             wait_until("answer 2 said highlighted", lambda: said("Highlighted: 2. Ajan") > highlighted)
         pane.keys(*["Enter"] * 10)
