@@ -59,6 +59,16 @@ expect_refused "the window without a desktop" "window" --screen-dump d.txt --scr
 expect_refused "a long name, then the window without a desktop" "window" --screen-dump "$(printf 'n%.0s' $(seq 251)).txt"
 rm -r folder loop link hard hard2 readable
 
+# A name in a message is one that a shell reads back as it is: pasted into
+# an interactive bash, whose history expands a ! in double quotes, too.
+for name in "it's!x" "it's!!" "a'b!c" "it's" "it's \$HOME" "it's \`id\`" $'\e[2J\'' "ä'!x" '!x' 'a\b'; do
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$quiz" --display=window --screen-dump "missing/$name" < /dev/null 2>&1 > /dev/null)
+  quoted=${err#quiz: cannot write }
+  quoted=${quoted%: No such file or directory}
+  read_back=$(printf 'true\nprintf "[%%s]" %s\n' "$quoted" | HISTFILE=/dev/null bash --norc --noprofile -i 2> /dev/null)
+  [ "$read_back" = "[missing/$name]" ] || fail "the name $(printf %q "$name") shown as $quoted, read back by bash as $read_back"
+done
+
 # A name of one of the program's own descriptors is written through it,
 # appending where it was opened to append.
 for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
