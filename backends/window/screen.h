@@ -43,11 +43,13 @@ class Screen {
 
  private:
   void draw(const Display& display);
+  SDL_Surface* drawing_surface(SDL_Surface* surface);
   void show_pointer(bool shown);
   void set_icon(const Display& display);
   bool failed(std::string& error);
 
   SDL_Window* m_window = nullptr;
+  SDL_Surface* m_shadow = nullptr;  // the pixels drawn into where the window's are not of 32 bits
   Painter m_painter;
   std::uint64_t m_shown_revision = 0;
   bool m_icon_set = false;
