@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, clean_up_when_ended,  # noqa: E402
+from displays import (WAIT, Failure, Weston, Window, Xvfb, check, clean_up_when_ended, same_pictures,  # noqa: E402
                       headless_picture, screen_shows_colour, skip_without, wait_until)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
@@ -567,8 +567,7 @@ class Output:
             part = os.path.join(self.folder, "part-%d.png" % len(parts))
             subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
             parts.append(part)
-        compared = subprocess.run(["compare", "-metric", "AE", *parts, "null:"], capture_output=True, text=True)
-        return compared.stderr.strip() == "0"
+        return same_pictures(*parts)
 
     def wait_for(self, expected, colour, what):
         wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
