@@ -36,7 +36,7 @@ ALLOWED = {
              "backends/terminal", "backends/lines", "backends/window"},
     "main/web": {"quiz", "console", PLATFORM, "backends/web"},
     # Run while the program is built.
-    "tools": {"console", PLATFORM, "platform/pixels"},
+    "tools": {"quiz", "console", PLATFORM, "platform/pixels"},  # the icon in the quiz's highlight colour
 }
 # Folders whose includes are not layered: they may use any part.
 FREE = ("tests", "bench")

@@ -13,15 +13,9 @@ bool input_is_redirected();
 
 bool is_set(const char* name);
 
-// The desktop's display, as the environment names it.
-std::string session_name();
-
-// SDL draws a Wayland window's title bar through libdecor, whose drawing is
-// a plugin, packaged apart. Without one, libdecor says so on standard error
-// and draws nothing: then SDL is told not to use it, and the compositor
-// decorates the window where it offers to.
-bool libdecor_has_a_plugin();
-
-bool is_desktop_driver(const char* name);
+// The desktop's display, as the environment names it: the X display's
+// for the X11 window, the compositor's for the Wayland window.
+std::string x11_session_name();
+std::string wayland_session_name();
 
 }  // namespace platform::window

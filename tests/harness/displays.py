@@ -17,14 +17,14 @@ import sys
 import tempfile
 import time
 
+from facts import fact
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAIT = 20.0  # seconds: a generous bound for anything to show up, however busy the machine
 SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
 # ImageMagick, which reads the window's pixels, on one thread: on a loaded
 # machine its threads would wait on each other for seconds on every picture.
 os.environ["MAGICK_THREAD_LIMIT"] = "1"
-# The window's title, as its user sees it.
-SHOWN_NAME = "Tuike Quiz"
 
 
 class Failure(Exception):
@@ -387,7 +387,7 @@ class Window:
         self.xvfb = xvfb
         self.folder = folder
         self.sizes = {}  # of the expected pictures
-        found = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(SHOWN_NAME),
+        found = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(fact("shown_name")),
                          capture_output=True, text=True).stdout.split()
         check(found, "no window appeared")
         self.id = found[0]
