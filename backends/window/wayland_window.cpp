@@ -87,7 +87,14 @@ const xdg_toplevel_listener WaylandWindow::kToplevelListener = [] {
   listener.close = &WaylandWindow::close;
   return listener;
 }();
-const wl_surface_listener WaylandWindow::kEnterListener{&WaylandWindow::entered, &WaylandWindow::left};
+// The surface's version 1 (the compositor's bound version): the members of
+// later versions, which Debian 13's library has, stay null.
+const wl_surface_listener WaylandWindow::kEnterListener = [] {
+  wl_surface_listener listener{};
+  listener.enter = &WaylandWindow::entered;
+  listener.leave = &WaylandWindow::left;
+  return listener;
+}();
 
 WaylandWindow::~WaylandWindow() {
   for (auto& buffer : m_buffers) buffer.reset();
