@@ -77,6 +77,10 @@ Connection::~Connection() {
 }
 
 bool Connection::open(std::string& error) {
+  // The Wayland library's own lines (XDG_RUNTIME_DIR not set, an error the
+  // compositor reports) would come beside the program's one line, which
+  // says what failed; WAYLAND_DEBUG still shows every message.
+  wl_log_set_handler_client([](const char*, va_list) {});
   m_display = wl_display_connect(nullptr);
   if (!m_display) {
     error = filled_in(_("cannot open the window on %s: %s"), {wayland_session_name(), std::strerror(errno)});
