@@ -501,6 +501,47 @@ def wayland_scales(case):
         weston.stop()
 
 
+def has_a_title_bar_plugin():
+    """Whether libdecor has a plugin to draw title bars with (in the folder
+    the build names)."""
+    folder = os.environ.get("QUIZ_LIBDECOR_PLUGIN_DIR", "")
+    return os.path.isdir(folder) and any(name.endswith(".so") for name in os.listdir(folder))
+
+
+# weston's panel, at the top of its output: the room for windows starts below it.
+WESTON_PANEL = 32
+
+
+def wayland_room(case):
+    """On Wayland the window takes the largest whole scale at which it fits
+    the room the desktop gives a window (the output less weston's panel),
+    its title bar included: on an output of 1400 x 1000, 1 with a title bar
+    (960 rows and a title bar are more than the 968 below the panel), 2
+    without a plugin to draw one (the picture alone fits). Either way the
+    window lies below the panel, within the output."""
+    skip_without("weston")
+    xvfb = case.xvfb("1600x1200")
+    weston = case.weston(xvfb, width=1400, height=1000)
+    output = Output(xvfb, case.folder)
+    no_plugins = case.path("no-plugins")
+    os.mkdir(no_plugins)
+    for what, env, scale in (("with a title bar", {}, 1),
+                             ("without a title bar plugin", {"LIBDECOR_PLUGIN_DIR": no_plugins}, 2)):
+        if not env and not has_a_title_bar_plugin():
+            print("no libdecor plugin to draw a title bar: %s not looked at" % what)
+            continue
+        intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
+        run = Run(case, weston.env(**env))
+        output.wait_for(intro, PALETTE_GREEN, "the intro at scale %d, %s" % (scale, what))
+        shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
+        top = shown[1] - drawn[1]
+        check(top >= WESTON_PANEL and top + 480 * scale <= 1000,
+              "%s: the picture's rows %d to %d, not within the room below the panel (%d to 1000)"
+              % (what, top, top + 480 * scale, WESTON_PANEL))
+        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        run.expect_quiet_end("the room for a window, %s" % what)
+
+
 def clicks(case):
     """A click on the picture is the key it stands for: on the intro any key
     (the quiz starts); on an answer's row that answer's digit (it is
@@ -622,7 +663,7 @@ class Output:
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks]
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, no_gl_stack, clicks]
 
 
 def run_case(function, arguments):
