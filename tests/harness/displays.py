@@ -363,6 +363,9 @@ class Weston:
             # the compositor gives a window all of it, the panel's place too.
             middle_of_the_panel = "1x1+%d+%d" % (width * scale // 2, 4 * scale)
             wait_until("weston's panel", lambda: self.pixel(middle_of_the_panel) not in ("", "#000000"))
+            # Its pointer parked on the panel's right end: where weston last
+            # saw it, it is drawn over any window that sets an image for it.
+            xvfb.run("xdotool", "mousemove", str(width * scale - 4 * scale), str(4 * scale), check=True)
         except Failure:
             self.stop()
             with open(self.log, errors="replace") as log:
