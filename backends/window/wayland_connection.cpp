@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "backends/window/session.h"
+#include "backends/window/environment.h"
 #include "platform/ending.h"
 #include "platform/posix/signals.h"
 #include "platform/translation.h"

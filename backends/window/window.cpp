@@ -9,7 +9,7 @@
 #include "backends/window/desktop.h"
 #include "backends/window/module.h"
 #include "backends/window/screen.h"
-#include "backends/window/session.h"
+#include "backends/window/environment.h"
 #include "backends/window/watcher.h"
 #include "backends/window/window_keyboard.h"
 #include "platform/translation.h"
