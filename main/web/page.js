@@ -366,8 +366,12 @@ function startQuiz(document) {
     return {};  // the exports come later, to receive
   };
   // Each run is an instance of its own, made from the one compiled module:
-  // the end of a run drops its instance with all it held.
-  const run = () => createQuiz({ page, instantiateWasm }).catch(() => fail(notDownloaded));
+  // the end of a run drops its instance with all it held. Where a new
+  // version of the site has come meanwhile, the next run is the page anew,
+  // all of it of that version.
+  let updated = false;
+  navigator.serviceWorker?.addEventListener("controllerchange", () => { updated = true; });
+  const run = () => updated ? location.reload() : createQuiz({ page, instantiateWasm }).catch(() => fail(notDownloaded));
   const page = makePage(document, run);
   run();
   // Kept for offline visits and for installing as an app; the page works without it.
