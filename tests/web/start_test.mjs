@@ -74,7 +74,7 @@ test("where the program cannot start, the page says why and promises no keys", {
   }
 });
 
-test("a line says the page is loading until the first picture", { timeout: 60_000 }, () => withSession({}, async session => {
+test("while the program loads, a line says so, the intro shows and keys typed wait for it", { timeout: 60_000 }, () => withSession({}, async session => {
   const { page } = session;
   // The program's download held back: the loading line shows meanwhile.
   await page.setRequestInterception(true);
@@ -87,9 +87,17 @@ test("a line says the page is loading until the first picture", { timeout: 60_00
   await page.goto(session.address, { waitUntil: "domcontentloaded" });
   const loading = async () => (await shown(page, "ended")) && await page.$eval("#ended", line => line.textContent);
   assert.match(await loading(), /^Loading the quiz\u2026/, "a loading line while the program downloads");
+  // The intro shows meanwhile, and the keys typed on it wait for the program.
+  const drawn = () => page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    return canvas.getContext("2d").getImageData(0, 0, 1, 1).data[3] === 255;
+  });
+  await eventually(drawn, true, "the intro before the program");
+  await page.keyboard.press(" ");
+  await page.keyboard.press("3");
   release();
-  await eventually(async () => (await loading()) || await pageText(page), nativeText(session, "").join(" "),
-                   "the intro in place of the loading line");
+  await eventually(async () => (await loading()) || await pageText(page), nativeText(session, " 3").join(" "),
+                   "the keys typed before the program was ready, taken by it");
   assert.deepEqual(session.problems, []);
 }));
 
