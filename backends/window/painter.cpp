@@ -1,7 +1,6 @@
 #include "backends/window/painter.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/pixels/font.h"
 
@@ -17,8 +16,8 @@ using pixels::kWidth;
 // The graphics mode has four bit planes: a colour is its low four bits.
 constexpr std::uint8_t kColourMask = 0x0F;
 
-// The part of `rect` inside a surface of width x height.
-SDL_Rect clipped(SDL_Rect rect, int width, int height) {
+// The part of `rect` inside pixels of width x height.
+PixelRect clipped(PixelRect rect, int width, int height) {
   const int right = std::min(rect.x + rect.w, width);
   const int bottom = std::min(rect.y + rect.h, height);
   rect.x = std::max(rect.x, 0);
@@ -29,13 +28,23 @@ SDL_Rect clipped(SDL_Rect rect, int width, int height) {
 }
 
 // One span per row of cells: from the first changed cell to the last.
-void add_to_row_span(std::vector<SDL_Rect>& spans, const SDL_Rect& cell, bool row_started) {
+void add_to_row_span(std::vector<PixelRect>& spans, const PixelRect& cell, bool row_started) {
   if (!row_started) {
     spans.push_back(cell);
     return;
   }
-  SDL_Rect& span = spans.back();
+  PixelRect& span = spans.back();
   span.w = cell.x + cell.w - span.x;
+}
+
+std::uint32_t pixel_of(Rgb8 colour, const PixelFormat& format) {
+  return std::uint32_t{colour.r} << format.red_shift | std::uint32_t{colour.g} << format.green_shift |
+         std::uint32_t{colour.b} << format.blue_shift | format.opaque;
+}
+
+std::uint32_t* row_of(const Pixels& target, int y) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target.data) +
+                                          static_cast<std::ptrdiff_t>(y) * target.pitch);
 }
 
 }  // namespace
@@ -48,23 +57,21 @@ void Painter::place(int width, int height) {
   m_top = std::max(0, (height - kHeight * m_scale) / 2);
 }
 
-std::vector<SDL_Rect> Painter::paint(SDL_Surface* surface, const Display& display) {
-  std::vector<SDL_Rect> drawn;
+std::vector<PixelRect> Painter::paint(const Pixels& target, const Display& display) {
+  std::vector<PixelRect> drawn;
   const auto colours = pixels::colours_of(display.palette());
   const Rgb8 border = display.border_colour();
-  if (surface->w != m_width || surface->h != m_height || surface->format->format != m_format ||
+  if (target.data != m_data || target.width != m_width || target.height != m_height || target.format != m_format ||
       colours != m_colours || border != m_border) {
     m_whole = true;
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return drawn;
   if (m_whole) {
-    place(surface->w, surface->h);
-    m_format = surface->format->format;
+    m_data = target.data;
+    place(target.width, target.height);
+    m_format = target.format;
     m_colours = colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      m_mapped[i] = SDL_MapRGB(surface->format, colours[i].r, colours[i].g, colours[i].b);
-    }
-    paint_border(surface, border);
+    for (std::size_t i = 0; i < colours.size(); ++i) m_mapped[i] = pixel_of(colours[i], m_format);
+    paint_border(target, border);
   }
   const auto& cells = display.graphics();
   for (int row = 0; row < kGraphicsRows; ++row) {
@@ -74,59 +81,45 @@ std::vector<SDL_Rect> Painter::paint(SDL_Surface* surface, const Display& displa
       const Cell cell = cells[static_cast<std::size_t>(index)];
       if (!m_whole && cell == m_cells[static_cast<std::size_t>(index)]) continue;
       m_cells[static_cast<std::size_t>(index)] = cell;
-      const SDL_Rect rect = paint_cell(surface, index, cell);
+      const PixelRect rect = paint_cell(target, index, cell);
       if (m_whole) continue;
       add_to_row_span(drawn, rect, row_started);
       row_started = true;
     }
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (m_whole) drawn.assign(1, SDL_Rect{0, 0, m_width, m_height});
+  if (m_whole) drawn.assign(1, PixelRect{0, 0, m_width, m_height});
   m_whole = false;
   m_border = border;
   return drawn;
 }
 
-void Painter::paint_border(SDL_Surface* surface, Rgb8 border) {
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, border.r, border.g, border.b));
+void Painter::paint_border(const Pixels& target, Rgb8 border) const {
+  const std::uint32_t pixel = pixel_of(border, m_format);
+  for (int y = 0; y < target.height; ++y) std::fill_n(row_of(target, y), target.width, pixel);
 }
 
 // The cell's glyph: its lit pixels in the cell's colour, all others in
-// colour 0, each a square of scale x scale pixels of the surface. A glyph's
-// line is made once at its scale and copied to each of its pixel rows.
-SDL_Rect Painter::paint_cell(SDL_Surface* surface, int index, Cell cell) {
+// colour 0, each a square of scale x scale pixels. A glyph's line is made
+// once at its scale and copied to each of its pixel rows.
+PixelRect Painter::paint_cell(const Pixels& target, int index, Cell cell) {
   const int s = m_scale;
-  const SDL_Rect whole{m_left + (index % kGraphicsColumns) * kGlyphWidth * s,
-                       m_top + (index / kGraphicsColumns) * kGlyphHeight * s, kGlyphWidth * s, kGlyphHeight * s};
-  const SDL_Rect visible = clipped(whole, surface->w, surface->h);
+  const PixelRect whole{m_left + (index % kGraphicsColumns) * kGlyphWidth * s,
+                        m_top + (index / kGraphicsColumns) * kGlyphHeight * s, kGlyphWidth * s, kGlyphHeight * s};
+  const PixelRect visible = clipped(whole, target.width, target.height);
   if (visible.w == 0 || visible.h == 0) return visible;
   const pixels::Glyph& glyph = pixels::kFont8x16[cell.byte];
-  const Uint32 ink = m_mapped[cell.color & kColourMask];
-  const Uint32 paper = m_mapped[0];
+  const std::uint32_t ink = m_mapped[cell.color & kColourMask];
+  const std::uint32_t paper = m_mapped[0];
   m_line.resize(static_cast<std::size_t>(whole.w));
   for (int glyph_row = (visible.y - whole.y) / s, y = visible.y; y < visible.y + visible.h; ++glyph_row) {
     const std::uint8_t bits = glyph[static_cast<std::size_t>(glyph_row)];
     for (int x = 0; x < whole.w; ++x) m_line[static_cast<std::size_t>(x)] = (bits & (0x80 >> (x / s))) ? ink : paper;
-    const Uint32* from = m_line.data() + (visible.x - whole.x);
+    const std::uint32_t* from = m_line.data() + (visible.x - whole.x);
     for (const int end = std::min(whole.y + (glyph_row + 1) * s, visible.y + visible.h); y < end; ++y) {
-      copy_line(surface, from, visible.x, y, visible.w);
+      std::copy_n(from, visible.w, row_of(target, y) + visible.x);
     }
   }
   return visible;
-}
-
-// Pixels of 32 bits, as nearly every desktop has them, are copied; other
-// depths are filled one pixel at a time: slower, but the same picture.
-void Painter::copy_line(SDL_Surface* surface, const Uint32* from, int x, int y, int count) {
-  if (surface->format->BytesPerPixel == 4) {
-    auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
-    std::memcpy(line + x, from, static_cast<std::size_t>(count) * sizeof(Uint32));
-    return;
-  }
-  for (int i = 0; i < count; ++i) {
-    SDL_Rect pixel{x + i, y, 1, 1};
-    SDL_FillRect(surface, &pixel, from[i]);
-  }
 }
 
 std::optional<PicturePoint> Painter::picture_point(int x, int y) const {

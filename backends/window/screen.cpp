@@ -1,6 +1,7 @@
 #include "backends/window/screen.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "backends/window/desktop.h"
 #include "platform/pixels/icon.h"
@@ -26,6 +27,7 @@ int scale_for_desktop() {
 }  // namespace
 
 Screen::~Screen() {
+  SDL_FreeSurface(m_shadow);
   if (desktop_gone) return;
   if (m_window) SDL_DestroyWindow(m_window);
 }
@@ -34,7 +36,8 @@ Screen::~Screen() {
 // its output (Wayland at scale 2, say), the window's pixels are more, and
 // the picture is drawn at them (ALLOW_HIGHDPI) rather than enlarged, and
 // blurred, by the compositor.
-bool Screen::open(StartIn start, std::string& error) {
+bool Screen::open(StartIn start, int icon_highlight, std::string& error) {
+  m_icon_highlight = icon_highlight;
   const int scale = scale_for_desktop();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (start == StartIn::full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -59,10 +62,33 @@ void Screen::show(const Display& display) {
 void Screen::draw(const Display& display) {
   SDL_Surface* surface = SDL_GetWindowSurface(m_window);
   if (!surface) return;  // the window is being resized: it is drawn again when it has its size
-  const auto drawn = m_painter.paint(surface, display);
+  SDL_Surface* target = drawing_surface(surface);
+  if (!target || (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)) return;
+  const SDL_PixelFormat& format = *target->format;
+  const auto drawn = m_painter.paint({static_cast<std::uint32_t*>(target->pixels), target->w, target->h, target->pitch,
+                                      {format.Rshift, format.Gshift, format.Bshift, format.Amask}},
+                                     display);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   m_shown_revision = display.revision();
   if (drawn.empty()) return;
-  SDL_UpdateWindowSurfaceRects(m_window, drawn.data(), static_cast<int>(drawn.size()));
+  std::vector<SDL_Rect> rects;
+  for (const auto& r : drawn) rects.push_back({r.x, r.y, r.w, r.h});
+  if (target != surface) {
+    for (auto& rect : rects) SDL_BlitSurface(target, &rect, surface, &rect);
+  }
+  SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
+}
+
+// The painter draws pixels of 32 bits, as nearly every desktop has them; on
+// another depth it draws into pixels of its own, copied to the window's.
+SDL_Surface* Screen::drawing_surface(SDL_Surface* surface) {
+  if (surface->format->BytesPerPixel == 4) return surface;
+  if (!m_shadow || m_shadow->w != surface->w || m_shadow->h != surface->h) {
+    SDL_FreeSurface(m_shadow);
+    m_shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    m_painter.forget();
+  }
+  return m_shadow;
 }
 
 // What the keys asked for, not SDL's flags: on Wayland those follow the
@@ -96,7 +122,7 @@ void Screen::set_icon(const Display& display) {
   if (display.status().mode != bios_mode::kVga12) return;
   m_icon_set = true;
   constexpr int kSize = 4 * pixels::kIconGrid;
-  auto icon = pixels::draw_icon(kSize, pixels::colours_of(display.palette()));
+  auto icon = pixels::draw_icon(kSize, pixels::colours_of(display.palette()), m_icon_highlight);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32, kSize * 4,
                                                             SDL_PIXELFORMAT_RGBA32);
   if (!surface) return;

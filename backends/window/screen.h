@@ -20,7 +20,7 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
   ~Screen();
 
-  bool open(StartIn start, std::string& error);
+  bool open(StartIn start, int icon_highlight, std::string& error);
 
   // Shows what changed of the display since it was last shown, or all of
   // it when the window lost its picture; nothing when nothing changed.
@@ -43,14 +43,17 @@ class Screen {
 
  private:
   void draw(const Display& display);
+  SDL_Surface* drawing_surface(SDL_Surface* surface);
   void show_pointer(bool shown);
   void set_icon(const Display& display);
   bool failed(std::string& error);
 
   SDL_Window* m_window = nullptr;
+  SDL_Surface* m_shadow = nullptr;  // the pixels drawn into where the window's are not of 32 bits
   Painter m_painter;
   std::uint64_t m_shown_revision = 0;
   bool m_icon_set = false;
+  int m_icon_highlight = 0;  // the colour of the icon's highlighted line
   bool m_pointer_shown = true;
   bool m_full_screen = false;
 };

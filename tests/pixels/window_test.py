@@ -5,7 +5,7 @@ the same screen at the window's scale; the close button; the window
 destroyed, the X server gone, and no descriptors to spare; on Wayland too;
 and the messages when there is no screen to open a window on.
 
-usage: window_test.py QUIZ SEND_CLOSE_REQUEST CASE    (CASE: one of CASES below, or "all")
+usage: window_test.py CASE QUIZ SEND_CLOSE_REQUEST    (CASE: one of CASES below, or "all")
        window_test.py --list                          (the cases' names, for CMake)
 Skipped (status 77) where Xvfb or its tools are missing.
 """
@@ -18,8 +18,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, clean_up_when_ended,  # noqa: E402
-                      headless_picture, screen_shows_colour, skip_without, wait_until)
+from cases import main as run_cases  # noqa: E402
+from facts import fact  # noqa: E402
+from displays import (WAIT, Failure, Weston, Window, Xvfb, check, headless_picture, same_pictures,  # noqa: E402
+                      screen_shows_colour, skip_without, wait_until)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -44,7 +46,7 @@ def without_leak_checks(env):
     return dict(env, ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
 
 
-class Run:
+class WindowRun:
     """The program in a window, its standard output and error kept."""
 
     def __init__(self, case, env, screenshot=None, stdin=subprocess.DEVNULL, extra=()):
@@ -147,7 +149,7 @@ def question_played(case):
                     resized], check=True)
     xvfb = case.xvfb("1600x1200")
     shot = case.path("shot.png")
-    run = Run(case, xvfb.env(), shot)
+    run = WindowRun(case, xvfb.env(), shot)
     window = Window(xvfb, case.folder)
     check(window.geometry() == "1280x960", "not the largest whole scale (2) for 1600 x 1200: %s" % window.geometry())
     icon = xvfb.run("xprop", "-id", window.id, "_NET_WM_ICON", capture_output=True, text=True).stdout
@@ -161,9 +163,9 @@ def question_played(case):
     window.keys("Escape")
     run.expect_quiet_end("Esc")
     check(same_file(shot, question), "Esc: the screenshot is not the last screen")
-    yellow = "#FFFF55"
-    check(yellow not in unique_colours(shot, "640x16+0+0") and yellow in unique_colours(shot, "8x16+72+112")
-          and yellow not in unique_colours(shot, "8x16+72+96"),
+    highlight = fact("highlight_rgb")
+    check(highlight not in unique_colours(shot, "640x16+0+0") and highlight in unique_colours(shot, "8x16+72+112")
+          and highlight not in unique_colours(shot, "8x16+72+96"),
           "the screen is not question 2 with answer 3 highlighted")
     check("#FF5555" in unique_colours(shot, "640x16+0+0"), "no header on row 1")
 
@@ -183,7 +185,7 @@ def result_screen(case):
     xvfb = case.xvfb("1600x1200")
     xvfb.run("setxkbmap", "fi", check=True)
     shot = case.path("closed.png")
-    run = Run(case, xvfb.env(), shot)
+    run = WindowRun(case, xvfb.env(), shot)
     window = Window(xvfb, case.folder)
     window.keys("space", *TEN_ENTERS)
     window.wait_for_picture(result_2x, "the result screen")
@@ -204,7 +206,7 @@ def window_destroyed(case):
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
     shot = case.path("destroyed.png")
-    run = Run(case, xvfb.env(TMPDIR=case.tmp), shot)
+    run = WindowRun(case, xvfb.env(TMPDIR=case.tmp), shot)
     window = Window(xvfb, case.folder)
     window.keys("space")
     window.wait_for_picture(question_1_2x, "question 1")
@@ -221,7 +223,7 @@ def x_server_gone(case):
     intro_2x = case.picture("", "intro-2x.png", scale=2)
     xvfb = case.xvfb("1920x1080")
     shot = case.path("gone.png")
-    run = Run(case, xvfb.env(TMPDIR=case.tmp), shot)
+    run = WindowRun(case, xvfb.env(TMPDIR=case.tmp), shot)
     window = Window(xvfb, case.folder, focus=False)
     check(window.geometry() == "1280x960", "1920 x 1080: not the scale that fits both ways (2): %s" % window.geometry())
     window.wait_for_picture(intro_2x, "the intro")
@@ -268,14 +270,14 @@ def wayland(case):
         wait_until("Wayland, %s" % what, lambda: screen_shows_colour(xvfb, colour))
 
     shot = case.path("wayland.png")
-    run = Run(case, weston.env(LIBDECOR_PLUGIN_DIR=no_plugins), shot)
+    run = WindowRun(case, weston.env(LIBDECOR_PLUGIN_DIR=no_plugins), shot)
     wait_for_colour(green, "no title bar plugin, the intro")
     xvfb.run("xdotool", "key", "space", check=True)
     wait_for_colour(red, "no title bar plugin, question 1")
     xvfb.run("xdotool", "key", "Escape", check=True)
     run.expect_quiet_end("Wayland, no title bar plugin")
 
-    run = Run(case, weston.env(TMPDIR=case.tmp), shot)
+    run = WindowRun(case, weston.env(TMPDIR=case.tmp), shot)
     wait_for_colour(green, "the intro")
     xvfb.run("xdotool", "key", "space", check=True)
     wait_for_colour(red, "question 1")
@@ -346,7 +348,7 @@ def full_screen(case):
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
     case.servers.append(WindowManager(xvfb, case.folder))
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
     middle = ["mousemove", "--window", window.id, "640", "480"]
@@ -369,7 +371,7 @@ def full_screen(case):
     window.keys("Escape")
     run.expect_quiet_end("Esc")
 
-    run = Run(case, xvfb.env(), extra=["--fullscreen"])
+    run = WindowRun(case, xvfb.env(), extra=["--fullscreen"])
     window = Window(xvfb, case.folder)
     wait_until("--fullscreen: full screen", lambda: window.geometry() == "1600x1200")
     window.wait_for_picture(intro_2x, "--fullscreen: the intro")
@@ -386,7 +388,7 @@ def icon_and_class(case):
     installed = os.environ.get("QUIZ_ICON_64")
     check(installed and os.path.exists(installed), "no installed icon to compare with: %s" % installed)
     xvfb = case.xvfb()
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     wm_class = xvfb.run("xprop", "-id", window.id, "WM_CLASS", capture_output=True, text=True).stdout
     check(wm_class.strip() == 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID), "the window's class: " + wm_class)
@@ -420,14 +422,14 @@ def wayland_desktop(case):
     weston = case.weston(xvfb)
     picture = Output(xvfb, case.folder)
     # The requests the program sends, as the Wayland library logs them.
-    run = Run(case, weston.env(WAYLAND_DEBUG="client"))
+    run = WindowRun(case, weston.env(WAYLAND_DEBUG="client"))
     picture.wait_for(intro, PALETTE_GREEN, "the intro")
     xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
     run.status()
     with open(run.err, errors="replace") as log:
         check(re.search(r'set_app_id\("%s"\)' % re.escape(APP_ID), log.read()), "the window's app_id is not " + APP_ID)
 
-    run = Run(case, weston.env())
+    run = WindowRun(case, weston.env())
     picture.wait_for(intro, PALETTE_GREEN, "the intro")
     xvfb.run("xdotool", "key", "F11", check=True)
     wait_until("the picture to fill the output", lambda: picture.colours() == {"#000000", PALETTE_GREEN.lower()})
@@ -463,7 +465,7 @@ def wayland_scales(case):
     for scale in (2, 3):
         intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
         weston = case.weston(xvfb, width=700, height=550, scale=scale)
-        run = Run(case, weston.env())
+        run = WindowRun(case, weston.env())
         Output(xvfb, case.folder).wait_for(intro, PALETTE_GREEN, "the intro at output scale %d" % scale)
         xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
         status = run.status()
@@ -480,7 +482,7 @@ def clicks(case):
     answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
     question_2_2x = case.picture(" 2\r", "question-2-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
 
     def click_row(row):  # at scale 2, in the middle of the row, left of its text
@@ -511,7 +513,7 @@ def no_gl_stack(case):
     runs two threads, its own and the one that watches signals and input."""
     intro_2x = case.picture("", "intro-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
     pid = run.process.pid
@@ -567,8 +569,7 @@ class Output:
             part = os.path.join(self.folder, "part-%d.png" % len(parts))
             subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
             parts.append(part)
-        compared = subprocess.run(["compare", "-metric", "AE", *parts, "null:"], capture_output=True, text=True)
-        return compared.stderr.strip() == "0"
+        return same_pictures(*parts)
 
     def wait_for(self, expected, colour, what):
         wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
@@ -578,28 +579,16 @@ CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of
          full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks]
 
 
-def main():
-    if sys.argv[1] == "--list":
-        print(";".join(case.__name__ for case in CASES))
-        return
-    quiz, send_close_request, name = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    skip_without(*Window.TOOLS)
-    cases = [case for case in CASES if name in ("all", case.__name__)]
-    check(cases, "no such case: %s" % name)
-    failures = 0
-    for function in cases:
-        case = Case(quiz, send_close_request)
-        try:
-            function(case)
-            print("%-20s ok" % function.__name__)
-        except (Failure, subprocess.CalledProcessError) as failure:  # a check, or a tool that failed
-            failures += 1
-            print("%-20s FAILED: %s" % (function.__name__, failure))
-        finally:
-            case.close()
-    sys.exit(1 if failures else 0)
+def run_case(function, arguments):
+    quiz, send_close_request = arguments
+    case = Case(os.path.abspath(quiz), send_close_request)
+    try:
+        function(case)
+    except subprocess.CalledProcessError as failure:  # a tool that failed
+        raise Failure(str(failure))
+    finally:
+        case.close()
 
 
 if __name__ == "__main__":
-    clean_up_when_ended()
-    main()
+    run_cases(lambda: {case.__name__: case for case in CASES}, run_case, needs_of=lambda: Window.TOOLS)
