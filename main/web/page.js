@@ -348,9 +348,7 @@ function makePage(document, restart) {
 // the loading line.
 // Where it cannot start, the page says why and what to do, in place of the
 // keys and buttons it would have taken.
-let pageStarted = false;
 function startQuiz(document) {
-  pageStarted = true;
   const window = document.defaultView, { location, navigator } = window;
   function fail(reason) {
     for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
@@ -430,12 +428,12 @@ async function download(url, progress) {
 
 // The loading line counts the download in per cent, or in KB where the
 // whole is not known; the live region says it at each quarter. The download
-// may start before the page is read: the count shows once the page has
-// started, its words in the visitor's language.
+// may start before the page is read: the count shows once the page's words
+// are in the visitor's language (words.js, which runs once it is read).
 function loadingLine(document) {
   let line, spoken, start, said = "";
   return (loaded, total) => {
-    if (!pageStarted) return;
+    if (typeof showWords !== "function") return;
     line ??= document.getElementById("ended");
     spoken ??= document.getElementById("spoken");
     start ??= line.textContent;

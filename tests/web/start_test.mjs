@@ -103,8 +103,17 @@ test("while the program loads, a line says so, the intro shows and keys typed wa
 
 // What the page shows while it loads on a slow network (Chromium's Slow 3G):
 // the share of the program downloaded, on the line and in the live region.
+// The program's download starts once the page is read, as it would where it
+// is much larger than the page's other files: here it is not.
 test("on a slow network the loading line counts the download in per cent", { skip: isFirefox && "Chromium's network emulation", timeout: 120_000 }, () => withSession({}, async session => {
   const { page } = session;
+  await page.setRequestInterception(true);
+  let read;
+  const pageRead = new Promise(resolve => { read = resolve; });
+  page.on("request", request => {
+    if (request.url().endsWith("quiz.wasm")) pageRead.then(() => request.continue());
+    else request.continue();
+  });
   await page.evaluateOnNewDocument(() => {
     window.heard = { line: [], spoken: [] };
     document.addEventListener("DOMContentLoaded", () => {
@@ -119,6 +128,7 @@ test("on a slow network the loading line counts the download in per cent", { ski
   // Slow 3G as the browser's tools have it: 400 ms, 50 KB/s down.
   await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 2000, downloadThroughput: 50_000, uploadThroughput: 50_000 });
   await page.goto(session.address, { waitUntil: "domcontentloaded", timeout: 60_000 });
+  read();
   await eventually(() => pageText(page), nativeText(session, "").join(" "), "the intro", { within: 60_000 });
   const { line, spoken } = await page.evaluate(() => window.heard);
   const shares = line.map(text => /^Loading the quiz\u2026 (\d+) %$/.exec(text)?.[1]).filter(Boolean).map(Number);
