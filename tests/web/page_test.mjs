@@ -394,7 +394,8 @@ async function holdLoads(on, { scriptDelay = 0 } = {}) {
 
 // The picture the page shows before its program is ready, kept on the page
 // as it is on the canvas; then, once the program has put its first picture
-// (the page's only putImageData), the first device pixel where that differs.
+// (the page's only putImageData, drawn on the canvas at once), the first
+// device pixel where that differs.
 const watchFirstPictures = on => on.evaluateOnNewDocument(() => {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
