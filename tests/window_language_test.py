@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The window's title is the program's name as the desktop's menu shows it:
-in English for a user without a translation, in Finnish for a Finnish user,
-as po/fi.po translates the shown name (the menu entry's own translation).
+"""The window in the user's language, English without a translation and
+Finnish for a Finnish user, as po/fi.po has it: its title is the program's
+name as the desktop's menu shows it (the menu entry's own translation), and
+a window that cannot open says why in the program's own words where it
+knows the case (no X server at DISPLAY), not SDL's.
 
-usage: window_title_test.py QUIZ FI_PO
+usage: window_language_test.py QUIZ FI_PO
 """
 import os
 import re
@@ -53,6 +55,22 @@ def title_shown(quiz, xvfb, language):
             raise Failure("the program did not end on SIGTERM")
 
 
+# Why a window cannot open on a display where no X server answers.
+NO_SERVER = "cannot open the window on %s: %s", "no X server answers there (not running, or this user is not let in)"
+
+
+def said_without_server(quiz, display, language):
+    """What the program says on a display where no server answers."""
+    env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
+    env.pop("LANGUAGE", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    if language:
+        env["LANGUAGE"] = language
+    ran = subprocess.run([quiz, "--display=window"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, timeout=WAIT)
+    return ran.returncode, ran.stderr.strip()
+
+
 def main():
     skip_without("Xvfb", "xdotool", "xprop", "msgfmt", "gettext")
     clean_up_when_ended()
@@ -68,6 +86,16 @@ def main():
                 shown = title_shown(quiz, xvfb, language)
                 if shown != expected:
                     problems.append("for a user of %s the title is %r, not %r" % (language or "English", shown, expected))
+            # A display whose socket is a path of the test's own, where no
+            # server listens.
+            display = os.path.join(folder, "no-server") + ":0"
+            for language, words in ((None, NO_SERVER), ("fi", [translated(po, folder, m) for m in NO_SERVER])):
+                expected = "%s: %s" % (os.path.basename(quiz), words[0].replace("%s", "DISPLAY=" + display, 1)
+                                       .replace("%s", words[1], 1))
+                status, said = said_without_server(quiz, display, language)
+                if (status, said) != (fact("exit_no_display"), expected):
+                    problems.append("without a server, for a user of %s: status %d, %r, not %d, %r"
+                                    % (language or "English", status, said, fact("exit_no_display"), expected))
             check(not problems, "; ".join(problems))
         except Failure as failure:
             print("FAIL: %s" % failure)
