@@ -18,6 +18,17 @@ from displays import WAIT, Failure, Xvfb, check, clean_up_when_ended, skip_witho
 from facts import fact  # noqa: E402
 
 
+def program_env(base, language):
+    """The program's environment for a user of `language` (none: English).
+    The desktop's libraries keep allocations to the end: no leak check."""
+    env = dict(base, LC_ALL="C.UTF-8")
+    env.pop("LANGUAGE", None)
+    if language:
+        env["LANGUAGE"] = language
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    return env
+
+
 def translated(po, folder, message):
     """The message as the translation has it, read by gettext's own tools."""
     catalogues = os.path.join(folder, "expected", "fi", "LC_MESSAGES")
@@ -31,10 +42,7 @@ def translated(po, folder, message):
 def title_shown(quiz, xvfb, language):
     """The title of the program's window, started for a user of `language`
     (none: English), as the window manager reads it (_NET_WM_NAME, UTF-8)."""
-    env = xvfb.env(LC_ALL="C.UTF-8")
-    env.pop("LANGUAGE", None)
-    if language:
-        env["LANGUAGE"] = language
+    env = program_env(xvfb.env(), language)
     program = subprocess.Popen([quiz, "--display=window"], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -61,11 +69,8 @@ NO_SERVER = "cannot open the window on %s: %s", "no X server answers there (not 
 
 def said_without_server(quiz, display, language):
     """What the program says on a display where no server answers."""
-    env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
-    env.pop("LANGUAGE", None)
+    env = program_env(dict(os.environ, DISPLAY=display), language)
     env.pop("WAYLAND_DISPLAY", None)
-    if language:
-        env["LANGUAGE"] = language
     ran = subprocess.run([quiz, "--display=window"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE, text=True, timeout=WAIT)
     return ran.returncode, ran.stderr.strip()
