@@ -117,6 +117,15 @@ int desktop_connection(SDL_Window* window) {
   return -1;
 }
 
+std::optional<Area> x_window_size(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return std::nullopt;
+  return Area{attributes.width, attributes.height};
+}
+
 bool has_hung_up(int connection) {
   if (connection < 0) return false;
   pollfd fd{connection, POLLRDHUP, 0};

@@ -6,6 +6,9 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <optional>
+
+#include "backends/window/painter.h"
 
 namespace platform::window {
 
@@ -45,6 +48,9 @@ unsigned long window_id();
 // The desktop's connection: its descriptor, or -1. On X the window is
 // handed to the error handlers too.
 int desktop_connection(SDL_Window* window);
+
+// The window's size as the X server has it, where the window is on X.
+std::optional<Area> x_window_size(SDL_Window* window);
 
 // Whether the connection has hung up by now.
 bool has_hung_up(int connection);

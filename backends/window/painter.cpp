@@ -16,11 +16,12 @@ using pixels::kWidth;
 
 // The graphics mode has four bit planes: a colour is its low four bits.
 constexpr std::uint8_t kColourMask = 0x0F;
+constexpr int kGlyphLines = 256;  // the lines a glyph's row of 8 pixels can be
 
-// The part of `rect` inside a surface of width x height.
-SDL_Rect clipped(SDL_Rect rect, int width, int height) {
-  const int right = std::min(rect.x + rect.w, width);
-  const int bottom = std::min(rect.y + rect.h, height);
+// The part of `rect` inside the shown area.
+SDL_Rect clipped(SDL_Rect rect, Area shown) {
+  const int right = std::min(rect.x + rect.w, shown.width);
+  const int bottom = std::min(rect.y + rect.h, shown.height);
   rect.x = std::max(rect.x, 0);
   rect.y = std::max(rect.y, 0);
   rect.w = std::max(right - rect.x, 0);
@@ -28,37 +29,36 @@ SDL_Rect clipped(SDL_Rect rect, int width, int height) {
   return rect;
 }
 
-// One span per row of cells: from the first changed cell to the last.
-void add_to_row_span(std::vector<SDL_Rect>& spans, const SDL_Rect& cell, bool row_started) {
-  if (!row_started) {
-    spans.push_back(cell);
-    return;
-  }
-  SDL_Rect& span = spans.back();
-  span.w = cell.x + cell.w - span.x;
-}
-
 }  // namespace
 
-void Painter::place(int width, int height) {
-  m_width = width;
-  m_height = height;
-  m_scale = std::max(1, std::min(width / kWidth, height / kHeight));
-  m_left = std::max(0, (width - kWidth * m_scale) / 2);
-  m_top = std::max(0, (height - kHeight * m_scale) / 2);
+// The largest whole scale at which the picture fits both ways, centred.
+void Painter::place(Area shown) {
+  m_shown = shown;
+  const int scale = std::max(1, std::min(shown.width / kWidth, shown.height / kHeight));
+  m_left = std::max(0, (shown.width - kWidth * scale) / 2);
+  m_top = std::max(0, (shown.height - kHeight * scale) / 2);
+  if (scale == m_scale && !m_lit.empty()) return;
+  m_scale = scale;
+  const int width = kGlyphWidth * scale;
+  m_lit.assign(static_cast<std::size_t>(kGlyphLines * width), 0);
+  for (int bits = 0; bits < kGlyphLines; ++bits) {
+    for (int x = 0; x < width; ++x) {
+      if (bits & (0x80 >> (x / scale))) m_lit[static_cast<std::size_t>(bits * width + x)] = ~Uint32{0};
+    }
+  }
 }
 
-std::vector<SDL_Rect> Painter::paint(SDL_Surface* surface, const Display& display) {
+std::vector<SDL_Rect> Painter::paint(SDL_Surface* surface, Area shown, const Display& display) {
   std::vector<SDL_Rect> drawn;
   const auto colours = pixels::colours_of(display.palette());
   const Rgb8 border = display.border_colour();
-  if (surface->w != m_width || surface->h != m_height || surface->format->format != m_format ||
-      colours != m_colours || border != m_border) {
+  shown = {std::min(shown.width, surface->w), std::min(shown.height, surface->h)};
+  if (shown != m_shown || surface->format->format != m_format || colours != m_colours || border != m_border) {
     m_whole = true;
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return drawn;
   if (m_whole) {
-    place(surface->w, surface->h);
+    place(shown);
     m_format = surface->format->format;
     m_colours = colours;
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -66,22 +66,23 @@ std::vector<SDL_Rect> Painter::paint(SDL_Surface* surface, const Display& displa
     }
     paint_border(surface, border);
   }
+  // Each row from its first changed cell to its last, in one go.
   const auto& cells = display.graphics();
   for (int row = 0; row < kGraphicsRows; ++row) {
-    bool row_started = false;
-    for (int column = 0; column < kGraphicsColumns; ++column) {
-      const int index = row * kGraphicsColumns + column;
-      const Cell cell = cells[static_cast<std::size_t>(index)];
-      if (!m_whole && cell == m_cells[static_cast<std::size_t>(index)]) continue;
-      m_cells[static_cast<std::size_t>(index)] = cell;
-      const SDL_Rect rect = paint_cell(surface, index, cell);
-      if (m_whole) continue;
-      add_to_row_span(drawn, rect, row_started);
-      row_started = true;
+    const auto from = cells.begin() + row * kGraphicsColumns;
+    const auto kept = m_cells.begin() + row * kGraphicsColumns;
+    int first = 0, end = kGraphicsColumns;
+    if (!m_whole) {
+      while (first < end && from[first] == kept[first]) ++first;
+      while (end > first && from[end - 1] == kept[end - 1]) --end;
+      if (first == end) continue;
     }
+    std::copy(from + first, from + end, kept + first);
+    const SDL_Rect rect = paint_span(surface, cells, row, first, end);
+    if (!m_whole && rect.w > 0 && rect.h > 0) drawn.push_back(rect);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (m_whole) drawn.assign(1, SDL_Rect{0, 0, m_width, m_height});
+  if (m_whole) drawn.assign(1, SDL_Rect{0, 0, m_shown.width, m_shown.height});
   m_whole = false;
   m_border = border;
   return drawn;
@@ -91,24 +92,30 @@ void Painter::paint_border(SDL_Surface* surface, Rgb8 border) {
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, border.r, border.g, border.b));
 }
 
-// The cell's glyph: its lit pixels in the cell's colour, all others in
-// colour 0, each a square of scale x scale pixels of the surface. A glyph's
-// line is made once at its scale and copied to each of its pixel rows.
-SDL_Rect Painter::paint_cell(SDL_Surface* surface, int index, Cell cell) {
+// The cells `first` to `end` of a row: their glyphs' lit pixels in each
+// cell's colour, all others in colour 0, each a square of scale x scale
+// pixels of the surface. Each of the glyphs' 16 rows is made once as one
+// line across the span and copied to its `scale` rows of pixels.
+SDL_Rect Painter::paint_span(SDL_Surface* surface, const GraphicsCells& cells, int row, int first, int end) {
   const int s = m_scale;
-  const SDL_Rect whole{m_left + (index % kGraphicsColumns) * kGlyphWidth * s,
-                       m_top + (index / kGraphicsColumns) * kGlyphHeight * s, kGlyphWidth * s, kGlyphHeight * s};
-  const SDL_Rect visible = clipped(whole, surface->w, surface->h);
+  const int cell_width = kGlyphWidth * s;
+  const SDL_Rect whole{m_left + first * cell_width, m_top + row * kGlyphHeight * s, (end - first) * cell_width,
+                       kGlyphHeight * s};
+  const SDL_Rect visible = clipped(whole, m_shown);
   if (visible.w == 0 || visible.h == 0) return visible;
-  const pixels::Glyph& glyph = pixels::kFont8x16[cell.byte];
-  const Uint32 ink = m_mapped[cell.color & kColourMask];
   const Uint32 paper = m_mapped[0];
   m_line.resize(static_cast<std::size_t>(whole.w));
   for (int glyph_row = (visible.y - whole.y) / s, y = visible.y; y < visible.y + visible.h; ++glyph_row) {
-    const std::uint8_t bits = glyph[static_cast<std::size_t>(glyph_row)];
-    for (int x = 0; x < whole.w; ++x) m_line[static_cast<std::size_t>(x)] = (bits & (0x80 >> (x / s))) ? ink : paper;
+    Uint32* out = m_line.data();
+    for (int column = first; column < end; ++column, out += cell_width) {
+      const Cell cell = cells[static_cast<std::size_t>(row * kGraphicsColumns + column)];
+      const std::uint8_t bits = pixels::kFont8x16[cell.byte][static_cast<std::size_t>(glyph_row)];
+      const Uint32 ink = m_mapped[cell.color & kColourMask] ^ paper;
+      const Uint32* lit = &m_lit[static_cast<std::size_t>(bits * cell_width)];
+      for (int x = 0; x < cell_width; ++x) out[x] = paper ^ (ink & lit[x]);
+    }
     const Uint32* from = m_line.data() + (visible.x - whole.x);
-    for (const int end = std::min(whole.y + (glyph_row + 1) * s, visible.y + visible.h); y < end; ++y) {
+    for (const int stop = std::min(whole.y + (glyph_row + 1) * s, visible.y + visible.h); y < stop; ++y) {
       copy_line(surface, from, visible.x, y, visible.w);
     }
   }

@@ -20,12 +20,20 @@ struct PicturePoint {
   int x = 0, y = 0;
 };
 
+// The part of a surface the window really shows, in its pixels, from its
+// top left corner: the whole surface, or less where the desktop has not
+// given the window the size SDL made the surface for.
+struct Area {
+  int width = 0, height = 0;
+  bool operator==(const Area&) const = default;
+};
+
 class Painter {
  public:
-  // Draws what changed of the display into `surface` and returns the parts
-  // of it that are new; all of it when the surface, its size, the colours
-  // or the border changed, or after `forget`.
-  std::vector<SDL_Rect> paint(SDL_Surface* surface, const Display& display);
+  // Draws what changed of the display into the `shown` part of `surface`
+  // and returns the parts of it that are new; all of it when the surface,
+  // its shown part, the colours or the border changed, or after `forget`.
+  std::vector<SDL_Rect> paint(SDL_Surface* surface, Area shown, const Display& display);
 
   // The next picture is drawn whole (the window lost its pixels).
   void forget() { m_whole = true; }
@@ -35,20 +43,24 @@ class Painter {
   std::optional<PicturePoint> picture_point(int x, int y) const;
 
  private:
-  void place(int width, int height);
+  void place(Area shown);
   void paint_border(SDL_Surface* surface, Rgb8 border);
-  SDL_Rect paint_cell(SDL_Surface* surface, int index, Cell cell);
+  SDL_Rect paint_span(SDL_Surface* surface, const GraphicsCells& cells, int row, int first, int end);
   static void copy_line(SDL_Surface* surface, const Uint32* from, int x, int y, int count);
 
   bool m_whole = true;
-  int m_width = 0, m_height = 0;  // the surface's, in its pixels
+  Area m_shown;  // in the surface's pixels
   int m_scale = 1, m_left = 0, m_top = 0;
   Uint32 m_format = SDL_PIXELFORMAT_UNKNOWN;
   GraphicsCells m_cells{};
   pixels::Colours m_colours{};
   Rgb8 m_border{};
   std::array<Uint32, 16> m_mapped{};  // the colours in the surface's format
-  std::vector<Uint32> m_line;         // a glyph's line at the scale
+  // For each of the 256 lines a glyph's row can be, its 8 x scale pixels:
+  // all bits set where the line is lit. Made once per scale, so that a row
+  // of the picture is masks and copies, with no division per pixel.
+  std::vector<Uint32> m_lit;
+  std::vector<Uint32> m_line;  // one pixel row of a row's span of cells
 };
 
 }  // namespace platform::window

@@ -46,6 +46,7 @@ bool Screen::open(StartIn start, std::string& error) {
   // (on Wayland, or when the environment asks for it), it first makes the
   // window again as a GL window, before anything watches the window.
   if (!SDL_GetWindowSurface(m_window)) return failed(error);
+  m_desktop_size = x_window_size(m_window);
   m_full_screen = start == StartIn::full_screen;
   if (m_full_screen) show_pointer(false);
   return true;
@@ -59,7 +60,7 @@ void Screen::show(const Display& display) {
 void Screen::draw(const Display& display) {
   SDL_Surface* surface = SDL_GetWindowSurface(m_window);
   if (!surface) return;  // the window is being resized: it is drawn again when it has its size
-  const auto drawn = m_painter.paint(surface, display);
+  const auto drawn = m_painter.paint(surface, m_desktop_size.value_or(Area{surface->w, surface->h}), display);
   m_shown_revision = display.revision();
   if (drawn.empty()) return;
   SDL_UpdateWindowSurfaceRects(m_window, drawn.data(), static_cast<int>(drawn.size()));
@@ -72,6 +73,12 @@ void Screen::toggle_full_screen() {
   m_full_screen = !m_full_screen;
   SDL_SetWindowFullscreen(m_window, m_full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   show_pointer(!m_full_screen);
+  m_painter.forget();
+}
+
+void Screen::configured(Area size) {
+  if (m_desktop_size == size) return;
+  m_desktop_size = size;
   m_painter.forget();
 }
 

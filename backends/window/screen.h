@@ -28,6 +28,12 @@ class Screen {
 
   void damaged() { m_painter.forget(); }
 
+  // The window's size as the X server has it. Where no window manager
+  // gives full screen, SDL still takes the window for as large as the
+  // screen and makes its pixels so: the picture is placed in the window as
+  // it really is.
+  void configured(Area size);
+
   SDL_Window* window() const { return m_window; }
 
   void toggle_full_screen();
@@ -49,6 +55,7 @@ class Screen {
 
   SDL_Window* m_window = nullptr;
   Painter m_painter;
+  std::optional<Area> m_desktop_size;  // on X; elsewhere SDL's own
   std::uint64_t m_shown_revision = 0;
   bool m_icon_set = false;
   bool m_pointer_shown = true;

@@ -72,8 +72,11 @@ void WindowKeyboard::handle_waiting_events() {
   while (SDL_PollEvent(&event)) handle(event);
 }
 
+// A termination ends the run before the next event is handled, whatever is
+// queued behind it: each full-screen toggle may wait inside SDL for a window
+// manager that is not there.
 void WindowKeyboard::handle(const SDL_Event& event) {
-  if (event.type == end_event_type) signals::end_run_if_terminated();
+  signals::end_run_if_terminated();
   if (event.type == input_event_type) m_input_ready = true;
   switch (event.type) {
     case SDL_QUIT:
@@ -82,10 +85,7 @@ void WindowKeyboard::handle(const SDL_Event& event) {
       m_close_requested = true;
       break;
     case SDL_SYSWMEVENT:
-      if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && event.syswm.msg->msg.x11.event.type == DestroyNotify &&
-          event.syswm.msg->msg.x11.event.xdestroywindow.window == xlib::window_id()) {
-        window_lost = true;
-      }
+      if (event.syswm.msg->subsystem == SDL_SYSWM_X11) x_event(event.syswm.msg->msg.x11.event);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -101,7 +101,9 @@ void WindowKeyboard::handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       m_screen.keys_typed();
       if (KeyTranslator::is_full_screen_toggle(event.key.keysym)) {
-        m_screen.toggle_full_screen();
+        // One toggle per press: a held key's repeats would flip it on and
+        // off for as long as it is held.
+        if (!event.key.repeat) m_screen.toggle_full_screen();
       } else if (const auto key = m_translator.key_down(event.key.keysym)) {
         m_queue.push(*key);
       }
@@ -111,6 +113,15 @@ void WindowKeyboard::handle(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+// The window destroyed by another client, or its size as the X server
+// has it now.
+void WindowKeyboard::x_event(const XEvent& event) {
+  if (event.type == DestroyNotify && event.xdestroywindow.window == xlib::window_id()) window_lost = true;
+  if (event.type == ConfigureNotify && event.xconfigure.window == xlib::window_id()) {
+    m_screen.configured({event.xconfigure.width, event.xconfigure.height});
   }
 }
 

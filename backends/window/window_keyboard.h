@@ -12,6 +12,9 @@
 #include "platform/keyboard.h"
 #include "platform/posix/posix_host.h"
 
+// Xlib's event, declared alone: Xlib's macros stay out of the header.
+union _XEvent;
+
 namespace platform::window {
 
 // Every look at the keyboard also keeps the window alive: it handles the
@@ -35,6 +38,7 @@ class WindowKeyboard final : public Keyboard {
   void look_at_events();
   void handle_waiting_events();
   void handle(const SDL_Event& event);
+  void x_event(const _XEvent& event);
   void click(int x, int y);
 
   Screen& m_screen;
