@@ -69,10 +69,13 @@ void Screen::draw(const Display& display) {
 // What the keys asked for, not SDL's flags: on Wayland those follow the
 // compositor's answers, and a late answer to the last toggle would turn
 // the next one the wrong way, or keep the pointer hidden in a window.
+// The toggle is a key typed, which hid the pointer; back in a window it is
+// shown again when it moves, not at once: SDL's Wayland cursor, shown
+// while the window leaves full screen on GNOME's compositor, crashes in
+// SDL's own code.
 void Screen::toggle_full_screen() {
   m_full_screen = !m_full_screen;
   SDL_SetWindowFullscreen(m_window, m_full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  show_pointer(!m_full_screen);
   m_painter.forget();
 }
 

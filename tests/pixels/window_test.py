@@ -581,6 +581,61 @@ def wake_ups_per_key(case):
     run.expect_quiet_end("the keys' run")
 
 
+class Mutter:
+    """GNOME's compositor, nested: a Wayland compositor in an X window of the
+    test's Xvfb, on a message bus of its own, with no X server of its own."""
+    SOCKET = "quiz-mutter"
+
+    def __init__(self, xvfb, folder):
+        skip_without("mutter", "dbus-run-session")
+        self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=folder)
+        self.log = os.path.join(folder, "mutter.log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
+                                             "--wayland-display=" + self.SOCKET],
+                                            env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            preexec_fn=dies_with_the_test, start_new_session=True)
+        wait_until("mutter to start", lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)))
+
+    def env(self):
+        env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.SOCKET)
+        env.pop("SDL_VIDEODRIVER", None)
+        return env
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)  # the bus with it
+        self.process.wait()
+
+
+def mutter_full_screen(case):
+    """On GNOME's compositor, F11 twice: full screen and back, then a key
+    and Esc, with no crash on the way out of full screen."""
+    xvfb = case.xvfb("1600x1200")
+    mutter = Mutter(xvfb, case.folder)
+    case.servers.append(mutter)
+    run = Run(case, mutter.env())
+    picture = Output(xvfb, case.folder)
+    wait_until("mutter to show the intro", lambda: PALETTE_GREEN.lower() in picture.colours())
+    # Named by _NET_WM_NAME alone, which xdotool's search does not read.
+    found = re.findall(r'^\s*(0x[0-9a-f]+) "mutter"', xvfb.run("xwininfo", "-root", "-children", capture_output=True,
+                                                                 text=True).stdout, re.M)
+    check(found, "no window of mutter's on the X screen")
+    xvfb.run("xdotool", "windowfocus", "--sync", found[0], "mousemove", "--window", found[0], "300", "300", check=True)
+    xvfb.run("xdotool", "key", "F11", check=True)
+    wait_until("the picture to fill mutter's output", lambda: not {"#000000", PALETTE_GREEN.lower()} < picture.colours()
+               or run.process.poll() is not None)
+    xvfb.run("xdotool", "key", "F11", "mousemove", "--window", found[0], "320", "320", "key", "space", check=True)
+    wait_until("question 1 after F11 twice", lambda: PALETTE_RED.lower() in picture.colours()
+               or run.process.poll() is not None)
+    xvfb.run("xdotool", "key", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "mutter, F11 twice, then a key and Esc: status %d%s" % (
+        status, " (%s)" % signal.Signals(-status).name if status < 0 else ""))
+
+
 def icon_and_class(case):
     """The window's icon is the installed 64 x 64 icon, pixel for pixel where
     that is opaque, and its class is the desktop file's ID."""
@@ -775,7 +830,7 @@ class Output:
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
          full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks,
          full_screen_without_a_manager, full_screen_shapes, full_screen_key_held, toggles_then_a_signal,
-         wake_ups_per_key]
+         wake_ups_per_key, mutter_full_screen]
 
 
 def main():
