@@ -39,3 +39,10 @@ file(RELATIVE_PATH QUIZ_MODULEDIR_FROM_COMMAND "${QUIZ_INSTALL_FULL_GAMESDIR}" "
 # catalogues' folder as seen from the command's.
 set(QUIZ_TEXT_DOMAIN ${QUIZ_INSTALLED_NAME})
 file(RELATIVE_PATH QUIZ_LOCALEDIR_FROM_COMMAND "${QUIZ_INSTALL_FULL_GAMESDIR}" "${CMAKE_INSTALL_FULL_LOCALEDIR}")
+
+# Each install writes its list of what went where (install_manifest.txt) into
+# the build folder anew. One left there by an install as root (`sudo cmake
+# --install`) would stop the user's next install, a staged one: the file is
+# removed first, as a file in the user's own folder is the user's to remove,
+# whoever owns it.
+install(CODE "file(REMOVE \"${CMAKE_BINARY_DIR}/install_manifest.txt\")")

@@ -14,6 +14,10 @@ add_compile_options(-fexceptions)
 # ends a run where its end comes. What links them links with
 # ${QUIZ_PAGE_OPTIMISATION} too.
 set(QUIZ_PAGE_OPTIMISATION -flto -Oz)
+# Of the runtime, the page's side of the program (its EM_JS code) copies
+# strings in and out; what links it names them, as emscripten from 3.1.4x
+# includes a runtime function that such code calls only when asked.
+set(QUIZ_PAGE_RUNTIME -sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8])
 function(quiz_page_objects name)
   set(sources)
   foreach(library IN LISTS ARGN)

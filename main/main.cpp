@@ -29,7 +29,11 @@ namespace {
 // The name the program was started by, for its messages.
 std::string program = "quiz";
 
+using platform::EndCause;
 using platform::filled_in;
+
+// Every status, the ones before the run included, is decided from an ending.
+int status_of(EndCause cause) { return platform::exit_status({cause}); }
 
 // A line on standard error. A translated text is the words of a message,
 // never a format, and what it and the C library say is shown as text.
@@ -40,20 +44,22 @@ void say_failure(const std::string& message) { say(filled_in("%s: %s\n", {progra
 int usage_error(const std::string& message) {
   say_failure(message);
   say(filled_in(_("Try '%s --help' for more information.\n"), {program}));
-  return platform::kExitUsage;
+  return status_of(EndCause::bad_usage);
 }
 
 int cannot_write(const std::string& path, const std::string& reason) {
   say(filled_in(_("%s: cannot write %s: %s\n"), {program, app::shell_quoted(path), reason}));
-  return platform::kExitUsage;
+  return status_of(EndCause::output_failed);
 }
 
 // --help and --version: a text that cannot be written whole (a full disk, a
 // closed pipe) is a failure, as GNU programs report it.
 int tell(const std::string& text) {
-  if (std::fputs(app::shown(text).c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  if (std::fputs(app::shown(text).c_str(), stdout) >= 0 && std::fflush(stdout) == 0) {
+    return status_of(EndCause::orderly);
+  }
   say(filled_in(_("%s: write error: %s\n"), {program, std::strerror(errno)}));
-  return platform::kExitError;
+  return status_of(EndCause::not_told);
 }
 
 // The graphics screen as it stood when the display was given back.
@@ -78,15 +84,16 @@ int finish(const platform::Ending& ending, const platform::Display& picture, Out
   // `kill %1` of a job in the background: what is said from here on must
   // not stop it again.
   if (ending.cause == platform::EndCause::signal) platform::posix::signals::write_even_in_background();
-  int status = platform::exit_status(ending);
   if (const auto message = platform::end_message(ending); !message.empty()) say_failure(message);
   // A file asked for and not written is a failure, whatever the quiz's own end.
   std::string error;
+  bool written = true;
   if (outputs.dump && !outputs.dump->commit(platform::screen_dump(picture), error)) {
-    status = cannot_write(outputs.dump->path(), error);
+    cannot_write(outputs.dump->path(), error);
+    written = false;
   }
-  if (outputs.shot && !write_screenshot(*outputs.shot, outputs.encode_png, picture)) status = platform::kExitUsage;
-  return status;
+  if (outputs.shot && !write_screenshot(*outputs.shot, outputs.encode_png, picture)) written = false;
+  return written ? platform::exit_status(ending) : status_of(EndCause::output_failed);
 }
 
 // A termination that came while the display was opening ends the run as it
@@ -107,7 +114,7 @@ bool cannot_open(const std::unique_ptr<platform::posix::OutputFile>& file) {
 }
 
 std::unique_ptr<platform::Backend> make_backend(const app::Options& options, std::string& error) {
-  const platform::window::WindowStart window{options.full_screen};
+  const platform::window::WindowStart window{options.full_screen, quiz::kHighlightColour};
   switch (options.display) {
     case app::DisplayChoice::automatic:
       // The terminal the program runs in comes first; without one, a window
@@ -160,7 +167,7 @@ int main(int argc, char** argv) {
   // process finds every end step to run.
   if (!platform::posix::signals::install()) {
     say(filled_in(_("%s: cannot watch for signals: %s\n"), {program, std::strerror(errno)}));
-    return platform::kExitUsage;
+    return status_of(EndCause::no_signals);
   }
 
   std::string error;
@@ -181,7 +188,7 @@ int main(int argc, char** argv) {
   if (!backend) {
     if (const auto status = ended_by_an_early_signal(outputs)) return *status;
     say_failure(error);
-    return platform::kExitUsage;
+    return status_of(EndCause::no_display);
   }
 
   const platform::Ending ending = console::start_program(backend->machine(), quiz::run_quiz);

@@ -13,7 +13,13 @@ int exit_status(const Ending& ending) {
       return kExitOrderly;
     case EndCause::error_report:
     case EndCause::input_error:
+    case EndCause::not_told:
       return kExitError;
+    case EndCause::bad_usage:
+    case EndCause::no_signals:
+    case EndCause::no_display:
+    case EndCause::output_failed:
+      return kExitUsage;
     case EndCause::signal:
       return kExitBySignal + ending.number;
     case EndCause::display_gone:

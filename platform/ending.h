@@ -1,7 +1,8 @@
-// How a run ends. The back ends report what happened from outside (a signal,
-// the window closed, the display gone, standard input unreadable); the
-// console reports its own ends (orderly, an error report, a fatal error).
-// Each becomes an exit status and a message here, and only here.
+// How the program ends. The entry reports the ends before a run (a bad
+// option, an output file, no display); the back ends report what happened
+// from outside (a signal, the window closed, the display gone, standard
+// input unreadable); the console reports its own ends (orderly, an error
+// report, a fatal error). Each becomes an exit status here, and only here.
 #pragma once
 
 #include <array>
@@ -23,6 +24,12 @@ enum class EndCause : std::uint8_t {
   display_gone,   // the terminal hung up, the desktop went away
   input_error,    // standard input could not be read; `number` is the errno, `detail` its reason
   unexpected,     // a failure nobody foresaw (an exception of the library)
+  // Before or after the run, in the entry:
+  bad_usage,      // a bad option or a bad pair of output files
+  not_told,       // --help or --version could not be written
+  no_signals,     // the watch for signals could not be set up
+  no_display,     // the display chosen could not be started
+  output_failed,  // an output file could not be created or written
 };
 
 struct Ending {

@@ -1,12 +1,15 @@
 // The questions, asked in this order; the scoring answer of each is fixed
-// here, not derived from its texts.
+// here, not derived from its texts. Each text fits its place on the screen,
+// or the program does not compile: a line too wide would run over the next.
 #include "quiz/quiz.h"
 
 namespace quiz {
 
 using console::operator""_cp437;
 
-const std::array<Question, 10> kQuestionBank = {{
+namespace {
+
+constexpr std::array<Question, 10> kBank = {{
     {"Tulet risteykseen vasemmalta päin. Autostasi hajoaa kesken kaiken"_cp437,
      "bensapumppu sekä oikea etutukivarsi. Mitä teet?"_cp437,
      {"Juoksen poliisiasemalle ja huudan apua"_cp437,
@@ -88,5 +91,28 @@ const std::array<Question, 10> kQuestionBank = {{
       "Painan jarrun pohjaan ja painan tööttöä 3 tuntia."_cp437},
      1},
 }};
+
+// Called, in the check below, only for a text too wide: the compiler names
+// the function in its error, at the question's check.
+void a_question_line_is_wider_than_kQuestionLineWidth() {}
+void an_answer_is_wider_than_kAnswerWidth() {}
+
+consteval bool every_text_fits() {
+  for (const Question& question : kBank) {
+    if (question.line1.size() > kQuestionLineWidth) a_question_line_is_wider_than_kQuestionLineWidth();
+    if (question.line2 && question.line2->size() > kQuestionLineWidth) {
+      a_question_line_is_wider_than_kQuestionLineWidth();
+    }
+    for (const auto& answer : question.answers) {
+      if (answer.size() > kAnswerWidth) an_answer_is_wider_than_kAnswerWidth();
+    }
+  }
+  return true;
+}
+static_assert(every_text_fits());
+
+}  // namespace
+
+const std::array<Question, 10> kQuestionBank = kBank;
 
 }  // namespace quiz

@@ -105,16 +105,16 @@ void draw_question(const QuizState& state) {
   console::print_number(state.question_number);
   print(" / 10", LineEnd::yes);
   console::set_color(kLightGreen);
-  console::locate(3, 5);
+  console::locate(3, kQuestionColumn);
   console::print_text(state.question_line1, LineEnd::yes);
-  console::locate(4, 5);
+  console::locate(4, kQuestionColumn);
   console::print_text(state.question_line2, LineEnd::yes);
 }
 
 void draw_answers(const QuizState& state) {
   for (int n = 1; n <= 5; ++n) {
     console::set_color(state.highlight == static_cast<Number>(n) ? kHighlightColour : kLightRed);
-    console::locate(5 + n, 10);
+    console::locate(5 + n, kAnswerColumn);
     print(kAnswerPrefixes[n - 1], LineEnd::none);
     console::print_text(state.answers[static_cast<std::size_t>(n - 1)], LineEnd::yes);
   }

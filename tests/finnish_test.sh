@@ -10,18 +10,7 @@ quiz=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/harness/checks.sh"
-
-# The locale, there or made; false when it cannot be.
-have_locale() {
-  local name=$1 charset=${1#*.}
-  locale -a 2> /dev/null | grep -qix "fi_FI.$(tr -d -- - <<<"$charset")" && return 0
-  localedef -i fi_FI -f "$charset" "$work/$name" > "$work/localedef.log" 2>&1 || return 1
-  export LOCPATH=$work
-  # The C library's newlocale keeps its copy of LOCPATH (a few bytes a call):
-  # its leak, not the program's, and only where LOCPATH is set.
-  echo 'leak:__argz_add_sep' > "$work/leaks.supp"
-  export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/leaks.supp:print_suppressions=0
-}
+. "$(dirname "$0")/harness/locales.sh"
 
 # A message of each kind: the command line's, an output file's with the C
 # library's reason, and an end's (standard input that cannot be read: a
@@ -33,6 +22,10 @@ expect_message() {
   [ "$got" -eq "$status" ] || fail "$what: status $got, not $status"
   [[ "$err" == $(iconv -f UTF-8 -t "$charset" <<<"$message") ]] || fail "$what: the message is $err"
 }
+
+# The C library's own words for a reason, in the locale under test (the
+# one LOCPATH finds, if set), in UTF-8 as this script's words are.
+libc_reason() { gettext -d libc -s "$1" | iconv -f "$charset" -t UTF-8; }
 
 # The columns a line takes, as the locale counts them: by a program of the
 # locale, as this shell may have started before the locale was made.
@@ -65,9 +58,9 @@ speaks_finnish() {
   expect_message "an unknown option" 2 $'quiz: tuntematon valitsin \'--bogus\'\nLisätietoja saa komennolla \'quiz --help\'.' \
     "$quiz" --bogus
   expect_message "a name too long" 2 \
-    "quiz: tiedostoon '$long_name' ei voi kirjoittaa: $(LANG=fi_FI.UTF-8 gettext -d libc -s 'File name too long')" \
+    "quiz: tiedostoon '$long_name' ei voi kirjoittaa: $(libc_reason 'File name too long')" \
     "$quiz" --display=headless --screen-dump "$long_name"
-  expect_message "unreadable input" 1 "quiz: vakiosyötettä ei voi lukea: $(LANG=fi_FI.UTF-8 gettext -d libc -s 'Is a directory')" \
+  expect_message "unreadable input" 1 "quiz: vakiosyötettä ei voi lukea: $(libc_reason 'Is a directory')" \
     sh -c '"$0" --display=headless < /' "$quiz"
 }
 
@@ -76,7 +69,7 @@ unset LC_ALL LC_MESSAGES LC_CTYPE LANGUAGE
 tried=0
 for locale_name in fi_FI.UTF-8 fi_FI.ISO-8859-1; do
   charset=${locale_name#*.}
-  if ! have_locale "$locale_name"; then
+  if ! use_locale "$locale_name"; then
     echo "no $locale_name locale, and none can be made: $(tail -1 "$work/localedef.log")"
     continue
   fi

@@ -6,6 +6,7 @@ quiz=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/harness/checks.sh"
+read_facts
 
 # Every byte is a key; none crashes or stalls the program, and the end of the
 # input always ends it orderly.
@@ -35,13 +36,13 @@ grep -q 'läpäissyt' "$work/dump.txt" && fail "dump shows the intro, not the la
 grep -q ' No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen' "$work/intro.txt" || fail "intro dump is not UTF-8 text"
 [ "$(ls "$work" | grep -c '\.txt\.')" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
 
-# Bad options: one line and status 2, before the quiz starts, and a pointer
+# Bad options: one line and a usage error's status, before the quiz starts, and a pointer
 # to --help. (The output files have a test of their own.)
 expect_refused() {
   local what=$1; shift
   "$quiz" "$@" < /dev/null > "$work/out" 2> "$work/err"
   local status=$?
-  [ "$status" -eq 2 ] || fail "$what: status $status"
+  [ "$status" -eq "$QUIZ_EXIT_BAD_USAGE" ] || fail "$what: status $status, not $QUIZ_EXIT_BAD_USAGE"
   [ -s "$work/out" ] && fail "$what: wrote to standard output"
   head -1 "$work/err" | grep -q '^quiz: ' || fail "$what: message: $(head -1 "$work/err")"
 }
@@ -60,7 +61,7 @@ if [ -w /dev/full ]; then
   for option in --help -V; do
     "$quiz" $option > /dev/full 2> "$work/err"
     status=$?
-    [ "$status" -eq 1 ] && grep -q '^quiz: write error' "$work/err" || fail "$option onto a full device: status $status"
+    [ "$status" -eq "$QUIZ_EXIT_NOT_TOLD" ] && grep -q '^quiz: write error' "$work/err" || fail "$option onto a full device: status $status"
   done
 fi
 

@@ -36,7 +36,7 @@ ALLOWED = {
              "backends/terminal", "backends/lines", "backends/window"},
     "main/web": {"quiz", "console", PLATFORM, "backends/web"},
     # Run while the program is built.
-    "tools": {"console", PLATFORM, "platform/pixels"},
+    "tools": {"quiz", "console", PLATFORM, "platform/pixels"},  # the icon in the quiz's highlight colour
 }
 # Folders whose includes are not layered: they may use any part.
 FREE = ("tests", "bench")
@@ -58,13 +58,15 @@ def listed_by_git(root):
 
 
 def walked(root, skipped):
-    """Every source under the root, but in the build folders and what is not
-    the project's (git's own folder, the browser test's npm packages)."""
+    """Every source under the root, but in the build folders (build/, and the
+    package build's obj-*/ and debian/) and what is not the project's (git's
+    own folder, the browser test's npm packages)."""
     found = []
     for folder, subfolders, files in os.walk(root):
         here = os.path.relpath(folder, root)
         subfolders[:] = [s for s in subfolders
-                         if s not in (".git", "node_modules") and not (here == "." and s == "build")
+                         if s not in (".git", "node_modules")
+                         and not (here == "." and (s in ("build", "debian") or s.startswith("obj-")))
                          and os.path.normpath(os.path.join(here, s)) not in skipped]
         found += [os.path.normpath(os.path.join(here, f)) for f in files if f.endswith((".cpp", ".h"))]
     return found

@@ -7,6 +7,7 @@ quiz=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/harness/checks.sh"
+read_facts
 cd "$work" || exit 1
 headless=--display=headless
 
@@ -26,7 +27,9 @@ expect_refused() {
   before=$(ls -AlR)
   err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$quiz" --display=window "$@" < /dev/null 2>&1 > /dev/null)
   status=$?
-  [ "$status" -eq 2 ] || fail "$what: status $status"
+  local expected=$QUIZ_EXIT_OUTPUT_FAILED
+  [[ "$err" == *"Try 'quiz --help'"* ]] && expected=$QUIZ_EXIT_BAD_USAGE
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected"
   [[ "$err" == "quiz: "*"$message"* ]] || fail "$what: message: $err"
   [ "$(grep -vc "^Try 'quiz --help'" <<<"$err")" -eq 1 ] || fail "$what: not one line: $err"
   [ "$(ls -AlR)" = "$before" ] || fail "$what: the folder changed: $(ls -A)"
@@ -102,7 +105,7 @@ for order in "$headless --screen-dump d.txt --screenshot fifo" "$headless --scre
     || { kill -KILL "$pid"; fail "SIGTERM while a FIFO's open waits ($order): still running"; }
   wait "$pid"
   status=$?
-  [ "$status" -eq 143 ] && [ ! -s err.txt ] \
+  [ "$status" -eq $((QUIZ_EXIT_SIGNAL + 15)) ] && [ ! -s err.txt ] \
     || fail "SIGTERM while a FIFO's open waits ($order): status $status, $(cat err.txt)"
   rm fifo err.txt
   written=$(ls -A)
@@ -172,7 +175,7 @@ for name in short.txt "$long"; do
   cp old.txt "$name"
   err=$(prlimit --fsize=2048 "$quiz" $headless --screen-dump "$name" < /dev/null 2>&1)
   status=$?
-  [ "$status" -eq 2 ] && [[ "$err" == *": File too large" ]] || fail "${#name} bytes over a size limit: status $status, $err"
+  [ "$status" -eq "$QUIZ_EXIT_OUTPUT_FAILED" ] && [[ "$err" == *": File too large" ]] || fail "${#name} bytes over a size limit: status $status, $err"
   cmp -s old.txt "$name" || fail "${#name} bytes over a size limit: the old file is now $(wc -c < "$name") bytes"
   [ "$(ls -A | grep -vx 'expected.txt\|old.txt')" = "$name" ] || fail "${#name} bytes over a size limit left $(ls -A)"
   rm "$name"
@@ -198,7 +201,7 @@ on_full_disk='
 if why=$(unshare --user --map-root-user --mount true 2>&1); then
   for name in short.txt "$long"; do
     unshare --user --map-root-user --mount sh -c "$on_full_disk" sh "$quiz" "$name" || fail "on a full disk: cannot set up: $?"
-    [ "$(cat status.txt)" = 2 ] && [[ "$(cat err.txt)" == *": No space left on device" ]] \
+    [ "$(cat status.txt)" = "$QUIZ_EXIT_OUTPUT_FAILED" ] && [[ "$(cat err.txt)" == *": No space left on device" ]] \
       || fail "${#name} bytes on a full disk: status $(cat status.txt), $(cat err.txt)"
     [ "$(cat kept.txt)" = old ] || fail "${#name} bytes on a full disk: the old file is now $(wc -c < kept.txt) bytes"
     cmp -s expected.txt written.txt && [ "$(cat left.txt)" = "$name" ] || fail "${#name} bytes once there is room: left $(cat left.txt)"
@@ -233,7 +236,7 @@ rm keys link.txt
 if [ -w /dev/full ]; then
   err=$("$quiz" $headless --screen-dump /dev/full < /dev/null 2>&1)
   status=$?
-  [ "$status" -eq 2 ] || fail "dump onto a full device: status $status"
+  [ "$status" -eq "$QUIZ_EXIT_OUTPUT_FAILED" ] || fail "dump onto a full device: status $status"
   [ "$err" = "quiz: cannot write '/dev/full': No space left on device" ] || fail "full device message: $err"
 fi
 

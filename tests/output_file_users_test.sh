@@ -13,6 +13,7 @@ quiz=$1
 case=$2
 skip() { echo "SKIP: $case: $*"; exit 77; }
 . "$(dirname "$0")/harness/checks.sh"
+read_facts
 fail_prefix=$case
 is_dump() { [ "$(grep -c '' "$1")" -eq 61 ] && grep -q 'läpäissyt' "$1"; }
 
@@ -56,7 +57,7 @@ case $case in
     (echo x > "$work/shared/quiz-out.txt") 2> /dev/null && skip "the kernel lets root follow the planted link"
     err=$("$quiz" --display=headless --screen-dump "$work/shared/quiz-out.txt" < /dev/null 2>&1)
     status=$?
-    [ "$status" -eq 2 ] && [[ "$err" == *"Permission denied" ]] || fail "status $status, $err"
+    [ "$status" -eq "$QUIZ_EXIT_OUTPUT_FAILED" ] && [[ "$err" == *"Permission denied" ]] || fail "status $status, $err"
     [ "$(cat "$work/secret.txt")" = secret ] && [ "$(stat -c %a "$work/secret.txt")" = 600 ] || fail "root's file was written"
     [ "$(ls -A "$work/shared")" = quiz-out.txt ] && [ -L "$work/shared/quiz-out.txt" ] || fail "left $(ls -A "$work/shared")"
     ;;
@@ -69,7 +70,7 @@ case $case in
     is_dump "$work/locked/mine.txt" || fail "the file was not written in place"
     err=$(as_other "$quiz" --display=headless --screen-dump "$work/locked/new.txt" < /dev/null 2>&1)
     status=$?
-    [ "$status" -eq 2 ] && [[ "$err" == *"'$work/locked/new.txt': Permission denied" ]] || fail "a new file: status $status, $err"
+    [ "$status" -eq "$QUIZ_EXIT_OUTPUT_FAILED" ] && [[ "$err" == *"'$work/locked/new.txt': Permission denied" ]] || fail "a new file: status $status, $err"
     [ "$(ls -A "$work/locked")" = mine.txt ] || fail "left $(ls -A "$work/locked")"
     ;;
   other-owner)

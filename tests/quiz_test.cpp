@@ -9,6 +9,9 @@ using console::operator""_cp437;
 
 namespace {
 
+// The highlight's colour as a dump's colour rows show it: from its one home.
+constexpr char kHighlightDigit = "0123456789ABCDEF"[quiz::kHighlightColour & 0x0F];
+
 const PcKey kAltEnter = platform::extended_key(28);
 const PcKey kTab = platform::character_key(9, 0x0F);
 const PcKey kLeft = platform::extended_key(75);
@@ -75,7 +78,7 @@ TEST(QuestionScreen, HeaderQuestionLinesAndAnswersInTheirColours) {
   EXPECT_EQ(first.row(5), "");
   EXPECT_EQ(first.row(6), "         1. Juoksen poliisiasemalle ja huudan apua");
   EXPECT_EQ(first.row(10), "         5. Alan pelata pasianssia ja annan ajan kulua");
-  EXPECT_EQ(first.colours(6), std::string(9, '.') + std::string(first.row(6).size() - 9, 'E'));
+  EXPECT_EQ(first.colours(6), std::string(9, '.') + std::string(first.row(6).size() - 9, kHighlightDigit));
   EXPECT_EQ(first.colours(7), std::string(9, '.') + std::string(first.row(7).size() - 9, 'C'));
 }
 
@@ -115,7 +118,7 @@ TEST(AnswerMenu, KeysMoveTheHighlightWithWrapAround) {
   for (const auto& c : cases) {
     QuizRun run(keys(" ") + c.typed);
     for (int n = 1; n <= 5; ++n) {
-      const char expected = n == c.highlighted ? 'E' : 'C';
+      const char expected = n == c.highlighted ? kHighlightDigit : 'C';
       EXPECT_EQ(run.colours(5 + n).find_first_not_of(std::string(".") + expected), std::string::npos)
           << c.name << ": row of answer " << n;
     }
@@ -197,7 +200,7 @@ TEST(Keys, CtrlBreakIsSkippedAndAnUnlistedExtendedKeyIsDropped) {
   QuizRun run(std::vector<PcKey>{key(' '), platform::kCtrlBreak, key('3'), kAltEnter, platform::character_key(0xE0, 0x50)});
   for (int n = 1; n <= 5; ++n) {
     // The grey Down key after them moved 3 to 4.
-    const char expected = n == 4 ? 'E' : 'C';
+    const char expected = n == 4 ? kHighlightDigit : 'C';
     EXPECT_EQ(run.colours(5 + n).find_first_not_of(std::string(".") + expected), std::string::npos) << n;
   }
 }

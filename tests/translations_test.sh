@@ -15,6 +15,7 @@ quiz=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/harness/checks.sh"
+. "$(dirname "$0")/harness/locales.sh"
 cd "$source_dir" || exit 1
 
 marking=$(grep -rlE '\bN?_\("' --include='*.cpp' --include='*.h' main platform backends console quiz | grep -v '^platform/translation\.h$' | sort)
@@ -61,11 +62,21 @@ sed 's/^msgstr "Try /msgstr "Elsewhere: /' "$work/hostile.po" | msgfmt --output-
 up=$(printf '../%.0s' $(seq 30))
 path_to() { echo "$up${1#/}"; }
 
+# The runs choose their language by LANGUAGE, which the C library heeds only
+# outside the C locale (since glibc 2.41 not in C.UTF-8 either): they run in
+# English, the program's own words, in UTF-8.
+locale_name=en_US.UTF-8
+if ! use_locale "$locale_name"; then
+  [ "$failures" -eq 0 ] || passed ""
+  echo "SKIP: no $locale_name locale, and none can be made: $(tail -1 "$work/localedef.log")"
+  exit 77
+fi
+
 # What the run says on standard error, and its status.
 expect_said() {
   local what=$1 status=$2 said=$3; shift 3
   local err got=0
-  err=$(env -u LC_ALL -u LC_MESSAGES -u LC_CTYPE LANG=C.UTF-8 "$@" 2>&1 > /dev/null < /dev/null) || got=$?
+  err=$(env -u LC_ALL -u LC_MESSAGES -u LC_CTYPE LANG=$locale_name "$@" 2>&1 > /dev/null < /dev/null) || got=$?
   [ "$got" -eq "$status" ] || fail "$what: status $got, not $status: $err"
   [ "$err" = "$said" ] || fail "$what: said
 $err
@@ -78,7 +89,7 @@ expect_said "a hostile translation" 2 \
 expect_said "a hostile translation with a name to quote" 2 \
   "%p$domain: '/nonexistent/'\$'\\033'']0;PWNED'\$'\\a\\033''[2J': No such file or directory %s %n" \
   LANGUAGE=xx "$program" --display=headless --screen-dump $'/nonexistent/\e]0;PWNED\a\e[2J'
-usage=$(env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE=xx "$program" --help | head -1)
+usage=$(env -u LC_ALL -u LC_MESSAGES LANG=$locale_name LANGUAGE=xx "$program" --help | head -1)
 [ "$usage" = "\\033[2J$domain %s%n" ] || fail "a hostile translation of the help: $usage"
 # In UTF-8 a letter is a letter, and a terminal's CSI, one character of two
 # bytes, a command to quote.

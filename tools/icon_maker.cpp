@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "platform/pixels/icon.h"
+#include "quiz/quiz.h"
 
 namespace {
 
@@ -49,6 +50,6 @@ int main(int argc, char** argv) {
     return fail("the size must be a multiple of 16 up to 1024, not '" + std::string(size_text) + "'");
   }
   const auto colours = platform::pixels::colours_of(console::kPalette16);
-  if (!write_png(argv[2], size, platform::pixels::draw_icon(size, colours))) return fail(std::string("cannot write ") + argv[2]);
+  if (!write_png(argv[2], size, platform::pixels::draw_icon(size, colours, quiz::kHighlightColour))) return fail(std::string("cannot write ") + argv[2]);
   return 0;
 }

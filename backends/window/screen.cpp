@@ -34,7 +34,8 @@ Screen::~Screen() {
 // its output (Wayland at scale 2, say), the window's pixels are more, and
 // the picture is drawn at them (ALLOW_HIGHDPI) rather than enlarged, and
 // blurred, by the compositor.
-bool Screen::open(StartIn start, std::string& error) {
+bool Screen::open(StartIn start, int icon_highlight, std::string& error) {
+  m_icon_highlight = icon_highlight;
   const int scale = scale_for_desktop();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (start == StartIn::full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -106,7 +107,7 @@ void Screen::set_icon(const Display& display) {
   if (display.status().mode != bios_mode::kVga12) return;
   m_icon_set = true;
   constexpr int kSize = 4 * pixels::kIconGrid;
-  auto icon = pixels::draw_icon(kSize, pixels::colours_of(display.palette()));
+  auto icon = pixels::draw_icon(kSize, pixels::colours_of(display.palette()), m_icon_highlight);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32, kSize * 4,
                                                             SDL_PIXELFORMAT_RGBA32);
   if (!surface) return;

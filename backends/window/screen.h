@@ -20,7 +20,7 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
   ~Screen();
 
-  bool open(StartIn start, std::string& error);
+  bool open(StartIn start, int icon_highlight, std::string& error);
 
   // Shows what changed of the display since it was last shown, or all of
   // it when the window lost its picture; nothing when nothing changed.
@@ -58,6 +58,7 @@ class Screen {
   std::optional<Area> m_desktop_size;  // on X; elsewhere SDL's own
   std::uint64_t m_shown_revision = 0;
   bool m_icon_set = false;
+  int m_icon_highlight = 0;  // the colour of the icon's highlighted line
   bool m_pointer_shown = true;
   bool m_full_screen = false;
 };

@@ -36,6 +36,7 @@ class WindowBackend final : public Backend {
   // The prompt after an error report is shown only where someone reads it.
   explicit WindowBackend(const WindowStart& start)
       : m_start(start.full_screen ? StartIn::full_screen : StartIn::window),
+        m_icon_highlight(start.icon_highlight),
         m_display(AdapterSetup{}),
         m_keyboard(m_screen, m_display),
         m_host(input_is_redirected() ? posix::InputIs::redirected : posix::InputIs::console,
@@ -87,7 +88,7 @@ class WindowBackend final : public Backend {
     // has no such pixels of its own and makes them with a GL texture.
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!m_screen.open(m_start, error)) return false;
+    if (!m_screen.open(m_start, m_icon_highlight, error)) return false;
     const int connection = desktop_connection(m_screen.window());
     m_keyboard.watch_connection(connection);
     // Every event of X comes as it is, too: the window's destruction by
@@ -101,6 +102,7 @@ class WindowBackend final : public Backend {
   // Destroyed in reverse: the watcher and the window before the video
   // subsystem.
   StartIn m_start;
+  int m_icon_highlight;
   Sdl m_sdl;
   Watcher m_watcher;
   Screen m_screen;

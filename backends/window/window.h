@@ -20,6 +20,7 @@ bool has_graphical_session();
 // How the window starts.
 struct WindowStart {
   bool full_screen = false;
+  int icon_highlight = 0;  // the colour of the icon's highlighted line: the quiz's highlight
 };
 
 // None, with a one-line reason in `error`, when no window can be opened:

@@ -360,14 +360,20 @@ function startQuiz(document) {
                 "the site must allow it ('wasm-unsafe-eval' in script-src).");
   }
   if (typeof createQuiz !== "function" || !compiling) return fail(notDownloaded);
+  // Any other failure, once the program is here, is said as it is: the
+  // program's own error is what a report of it needs.
+  const failed = error => {
+    console.error(error);
+    fail(`The quiz stopped on an error: ${error}. Reload the page; if this goes on, the site's copy of the quiz is faulty.`);
+  };
   const instantiateWasm = (imports, receive) => {
-    compiling.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
-      .catch(() => fail(notDownloaded));
+    compiling.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)).catch(failed),
+                   () => fail(notDownloaded));
     return {};  // the exports come later, to receive
   };
   // Each run is an instance of its own, made from the one compiled module:
   // the end of a run drops its instance with all it held.
-  const run = () => createQuiz({ page, instantiateWasm }).catch(() => fail(notDownloaded));
+  const run = () => createQuiz({ page, instantiateWasm }).catch(failed);
   const page = makePage(document, run);
   run();
   // Kept for offline visits and for installing as an app; the page works without it.

@@ -10,11 +10,12 @@ namespace platform::pixels {
 
 namespace {
 
-// Colour indices of the quiz's screens; kClear is no colour at all.
+// Colour indices of the quiz's screens; kClear is no colour at all, kMark
+// the highlighted answer's colour, whichever it is.
 constexpr int kClear = -1;
 constexpr int kScreen = 0;   // black
 constexpr int kAnswer = 12;  // light red, the answers' colour
-constexpr int kMark = 14;    // yellow, the highlighted answer's colour
+constexpr int kMark = 16;    // not a colour of the palette: the one given
 
 using Grid = std::array<std::array<int, kIconGrid>, kIconGrid>;
 
@@ -77,14 +78,15 @@ Grid draw_grid() {
 
 }  // namespace
 
-std::vector<Rgba8> draw_icon(int size, const Colours& colours) {
+std::vector<Rgba8> draw_icon(int size, const Colours& colours, int highlight) {
   const Grid grid = draw_grid();
   const int scale = size / kIconGrid;
   std::vector<Rgba8> pixels(static_cast<std::size_t>(size * size));
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const int index = grid[y / scale][x / scale];
+      int index = grid[y / scale][x / scale];
       if (index == kClear) continue;
+      if (index == kMark) index = highlight;
       const Rgb8 colour = colours[static_cast<std::size_t>(index)];
       pixels[static_cast<std::size_t>(y * size + x)] = {colour.r, colour.g, colour.b, 255};
     }

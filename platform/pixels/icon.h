@@ -1,7 +1,8 @@
 // The program's icon: a question screen in small, drawn from the program's
 // own font and colours, so that the desktop's icons and the window's are the
 // same picture: the question mark beside five answer lines, the second one
-// highlighted, on a black screen with rounded corners.
+// highlighted, on a black screen with rounded corners. The highlight's
+// colour is the quiz's (quiz::kHighlightColour), given by whoever draws it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct Rgba8 {  // as PNG and SDL lay out 32-bit RGBA
 };
 
 // SIZE x SIZE pixels, row-major, top row first; SIZE a multiple of kIconGrid.
-std::vector<Rgba8> draw_icon(int size, const Colours& colours);
+// HIGHLIGHT is the index in COLOURS of the highlighted answer's colour.
+std::vector<Rgba8> draw_icon(int size, const Colours& colours, int highlight);
 
 }  // namespace platform::pixels

@@ -34,3 +34,9 @@ passed() {
   echo "$*"
   exit 0
 }
+
+# read_facts: the product's facts as QUIZ_* variables (tests/facts): exit
+# statuses, the shown name, the highlight's colour.
+read_facts() {
+  . "${QUIZ_FACTS:?not set: run the test through ctest, or set it to BUILD/tests/facts}/product.sh"
+}

@@ -17,14 +17,14 @@ import sys
 import tempfile
 import time
 
+from facts import fact
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAIT = 20.0  # seconds: a generous bound for anything to show up, however busy the machine
 SKIPPED = 77  # the status ctest counts as a skipped test (SKIP_RETURN_CODE)
 # ImageMagick, which reads the window's pixels, on one thread: on a loaded
 # machine its threads would wait on each other for seconds on every picture.
 os.environ["MAGICK_THREAD_LIMIT"] = "1"
-# The window's title, as its user sees it.
-SHOWN_NAME = "Tuike Quiz"
 
 
 class Failure(Exception):
@@ -186,7 +186,11 @@ class Pane(Tmux):
         self.dir = tempfile.mkdtemp(prefix="quiz-terminal-")
         environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"}
         environment.update(env or {})
-        command = ["env", "-u", "NO_COLOR", "-u", "LC_ALL", "-u", "ESCDELAY", "-u", "NO87"]
+        # A variable set to None is unset: tmux may have set it in the pane
+        # (version 3.7 sets COLORTERM in every one).
+        unset = ["NO_COLOR", "LC_ALL", "ESCDELAY", "NO87"]
+        unset += [name for name, value in environment.items() if value is None]
+        command = ["env"] + [option for name in unset for option in ("-u", name)]
         command += ["%s=%s" % item for item in environment.items() if item[1] is not None]
         command += [program, *args]
         if recorded_in:
@@ -383,7 +387,7 @@ class Window:
         self.xvfb = xvfb
         self.folder = folder
         self.sizes = {}  # of the expected pictures
-        found = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(SHOWN_NAME),
+        found = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(fact("shown_name")),
                          capture_output=True, text=True).stdout.split()
         check(found, "no window appeared")
         self.id = found[0]
@@ -420,16 +424,23 @@ class Window:
                                      env=self.xvfb.env(), stderr=subprocess.DEVNULL, timeout=WAIT)
             if grabbed.returncode != 0:
                 return False  # the window is not there (yet, or any more)
-            compared = subprocess.run(["compare", "-metric", "AE", middle, expected, "null:"], capture_output=True,
-                                      text=True, timeout=WAIT)
+            return same_pictures(middle, expected)
         except subprocess.TimeoutExpired:
             return False
-        return compared.stderr.strip() == "0"
 
     def wait_for_picture(self, expected, what):
         """The handshake: the window shows what the program has drawn once it
         has handled the keys typed so far."""
         wait_until("the window to show " + what, lambda: self.shows(expected), timeout=WAIT + 10)
+
+
+def same_pictures(first, second):
+    """Whether two pictures are the same pixel for pixel: ImageMagick's count
+    of the pixels that differ (version 6 prints "0", version 7 "0 (0)")."""
+    compared = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True, text=True,
+                              timeout=WAIT)
+    counts = compared.stderr.split()
+    return compared.returncode == 0 and bool(counts) and float(counts[0]) == 0
 
 
 def screen_shows_colour(xvfb, colour):

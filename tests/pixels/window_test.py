@@ -5,7 +5,7 @@ the same screen at the window's scale; the close button; the window
 destroyed, the X server gone, and no descriptors to spare; on Wayland too;
 and the messages when there is no screen to open a window on.
 
-usage: window_test.py QUIZ SEND_CLOSE_REQUEST CASE    (CASE: one of CASES below, or "all")
+usage: window_test.py CASE QUIZ SEND_CLOSE_REQUEST    (CASE: one of CASES below, or "all")
        window_test.py --list                          (the cases' names, for CMake)
 Skipped (status 77) where Xvfb or its tools are missing.
 """
@@ -19,9 +19,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, clean_up_when_ended,  # noqa: E402
-                      dies_with_the_test, headless_picture, screen_shows_colour, settled, skip_without, wait_until,
-                      wake_ups)
+from cases import main as run_cases  # noqa: E402
+from facts import fact  # noqa: E402
+from displays import (WAIT, Failure, Weston, Window, Xvfb, check, dies_with_the_test, headless_picture,  # noqa: E402
+                      same_pictures, screen_shows_colour, settled, skip_without, wait_until, wake_ups)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -163,9 +164,9 @@ def question_played(case):
     window.keys("Escape")
     run.expect_quiet_end("Esc")
     check(same_file(shot, question), "Esc: the screenshot is not the last screen")
-    yellow = "#FFFF55"
-    check(yellow not in unique_colours(shot, "640x16+0+0") and yellow in unique_colours(shot, "8x16+72+112")
-          and yellow not in unique_colours(shot, "8x16+72+96"),
+    highlight = fact("highlight_rgb")
+    check(highlight not in unique_colours(shot, "640x16+0+0") and highlight in unique_colours(shot, "8x16+72+112")
+          and highlight not in unique_colours(shot, "8x16+72+96"),
           "the screen is not question 2 with answer 3 highlighted")
     check("#FF5555" in unique_colours(shot, "640x16+0+0"), "no header on row 1")
 
@@ -820,8 +821,7 @@ class Output:
             part = os.path.join(self.folder, "part-%d.png" % len(parts))
             subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
             parts.append(part)
-        compared = subprocess.run(["compare", "-metric", "AE", *parts, "null:"], capture_output=True, text=True)
-        return compared.stderr.strip() == "0"
+        return same_pictures(*parts)
 
     def wait_for(self, expected, colour, what):
         wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
@@ -833,28 +833,16 @@ CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of
          wake_ups_per_key, mutter_full_screen]
 
 
-def main():
-    if sys.argv[1] == "--list":
-        print(";".join(case.__name__ for case in CASES))
-        return
-    quiz, send_close_request, name = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    skip_without(*Window.TOOLS)
-    cases = [case for case in CASES if name in ("all", case.__name__)]
-    check(cases, "no such case: %s" % name)
-    failures = 0
-    for function in cases:
-        case = Case(quiz, send_close_request)
-        try:
-            function(case)
-            print("%-20s ok" % function.__name__)
-        except (Failure, subprocess.CalledProcessError) as failure:  # a check, or a tool that failed
-            failures += 1
-            print("%-20s FAILED: %s" % (function.__name__, failure))
-        finally:
-            case.close()
-    sys.exit(1 if failures else 0)
+def run_case(function, arguments):
+    quiz, send_close_request = arguments
+    case = Case(os.path.abspath(quiz), send_close_request)
+    try:
+        function(case)
+    except subprocess.CalledProcessError as failure:  # a tool that failed
+        raise Failure(str(failure))
+    finally:
+        case.close()
 
 
 if __name__ == "__main__":
-    clean_up_when_ended()
-    main()
+    run_cases(lambda: {case.__name__: case for case in CASES}, run_case, needs_of=lambda: Window.TOOLS)

@@ -3,7 +3,8 @@
 tmux pane of its own (a private server, no configuration), is driven with
 send-keys and signals, and read back with capture-pane.
 
-usage: terminal_test.py QUIZ CASE     (CASE: one of the functions below; "all" runs every one)
+usage: terminal_test.py CASE QUIZ     (CASE: one of the functions below; "all" runs every one)
+       terminal_test.py --list          (the cases' names, for CMake)
 """
 import os
 import pty
@@ -15,15 +16,23 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from displays import SKIPPED, WAIT, Failure, Pane, Tmux, check, clean_up_when_ended, try_open, wait_until  # noqa: E402
+from cases import main as run_cases  # noqa: E402
+from facts import fact  # noqa: E402
+from displays import WAIT, Failure, Pane, Tmux, check, try_open, wait_until  # noqa: E402
 
 QUIZ = None
 
 GREEN = "38;2;85;255;85"
 RED = "38;2;255;85;85"
-YELLOW = "38;2;255;255;85"
 BLACK_BACKGROUND = "48;2;0;0;0"
 SCORING = [2, 1, 3, 5, 5, 4, 1, 2, 3, 1]
+
+
+def highlight(depth="direct"):
+    """The highlight's foreground as the pane reads it at a colour depth: in
+    eight colours, the colour without the bold that brightens it."""
+    parameters = fact("highlight_sgr_" + depth)
+    return parameters.split(";")[-1] if depth == "eight" else parameters
 
 
 def colours_of(pane, row, text, *, not_yet=False):
@@ -97,7 +106,7 @@ def cursor(pane_factory):
     for number, (key, answer) in enumerate(steps, start=1):
         pane.keys(key)
         expect_cursor("after key %d (%s)" % (number, key), 5 + answer, 10,
-                      lambda: colours_of(pane, 5 + answer, "%d. " % answer, not_yet=True) == {YELLOW})
+                      lambda: colours_of(pane, 5 + answer, "%d. " % answer, not_yet=True) == {highlight()})
     pane.keys(*["Enter"] * 10)
     pane.wait_for_text("jos taas B:tä")
     expect_cursor("on the result", 6, 54)
@@ -154,21 +163,21 @@ def line_display(pane_factory):
 
 def colours(pane_factory):
     cases = [
-        ({}, GREEN, RED, YELLOW),
-        ({"COLORTERM": None}, "38;5;83", "38;5;203", "38;5;227"),
-        ({"COLORTERM": None, "TERM": "xterm"}, "32", "31", "33"),  # eight colours, the bright ones bold
+        ({}, GREEN, RED, highlight()),
+        ({"COLORTERM": None}, "38;5;83", "38;5;203", highlight("palette256")),
+        ({"COLORTERM": None, "TERM": "xterm"}, "32", "31", highlight("eight")),  # the bright ones bold
     ]
-    for env, green, red, yellow in cases:
+    for env, green, red, highlighted in cases:
         pane = pane_factory("colours", env=env)
         pane.wait_for_text("Hahaa")
         pane.keys("x")
         answer_screen(pane, 1)
         check(colours_of(pane, 1, "Kysymys 1") == {red}, "%s: header %s" % (env, colours_of(pane, 1, "Kysymys 1")))
         check(colours_of(pane, 3, "Tulet risteykseen") == {green}, "%s: question" % env)
-        check(colours_of(pane, 6, "1. Juoksen") == {yellow}, "%s: highlight" % env)
+        check(colours_of(pane, 6, "1. Juoksen") == {highlighted}, "%s: highlight" % env)
         check(colours_of(pane, 7, "2. Ajan") == {red}, "%s: answer" % env)
         pane.keys("Down")
-        wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {yellow})
+        wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlighted})
         check(colours_of(pane, 6, "1. Juoksen") == {red}, "%s: old highlight" % env)
         pane.close()
     pane = pane_factory("nocolour", env={"NO_COLOR": "1"})
@@ -221,9 +230,9 @@ def control_keys_are_keys(pane_factory):
     answer_screen(pane, 1)
     # Keys, not signals or flow control: the question screen ignores them.
     pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "Down")
-    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
     pane.keys("ó", "Down")
-    wait_until("the highlight to move on, not to answer 3 and on", lambda: colours_of(pane, 8, "3.") == {YELLOW})
+    wait_until("the highlight to move on, not to answer 3 and on", lambda: colours_of(pane, 8, "3.") == {highlight()})
     check(pane.read("status") is None, "a control key ended the program")
     pane.keys("Enter")
     answer_screen(pane, 2)
@@ -285,7 +294,7 @@ def small_terminal(pane_factory):
     pane.tmux("resize-window", "-t", "0", "-x", "120", "-y", "40")
     wait_until("the larger terminal", lambda: pane.format("window_width") == "120")
     pane.keys("Down")
-    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
     check(colours_of(pane, 3, "Tulet risteykseen") == {GREEN}, "the canvas is not at the top left")
     pane.keys("Escape")
     pane.expect_ended("exit 0")
@@ -350,7 +359,7 @@ def stop_and_continue(pane_factory):
     pane.tmux("resize-window", "-t", "0", "-x", "80", "-y", "30")
     answer_screen(pane, 1)
     pane.keys("Down")
-    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {YELLOW})
+    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
 
     # Stopped without notice: meanwhile others write to the terminal and set
     # its modes back to cooked ones. `fg` takes it over again.
@@ -366,7 +375,7 @@ def stop_and_continue(pane_factory):
     answer_screen(pane, 1)
     check(not pane.shows("roskaa"), "not drawn again in full after a continue")
     pane.keys("C-c", "Up")  # a key again, not a signal
-    wait_until("the highlight to move", lambda: colours_of(pane, 6, "1. Juoksen") == {YELLOW})
+    wait_until("the highlight to move", lambda: colours_of(pane, 6, "1. Juoksen") == {highlight()})
     pane.keys("Escape")
     pane.expect_ended("exit 0")
     pane.expect_terminal_restored()
@@ -476,8 +485,9 @@ def scratch_folder():
     return tempfile.mkdtemp(dir=SCRATCH)
 
 
-def run(case):
-    global SCRATCH
+def run(case, arguments):
+    global QUIZ, SCRATCH
+    QUIZ = os.path.abspath(arguments[0])
     SCRATCH = tempfile.mkdtemp(prefix="quiz-terminal-case-")
     panes = []
 
@@ -506,22 +516,8 @@ def run(case):
                 print("%s: FAILED: %s" % (case.__name__, failure))
                 ok = False
         shutil.rmtree(SCRATCH, ignore_errors=True)
-    return ok
-
-
-def main():
-    global QUIZ
-    QUIZ = os.path.abspath(sys.argv[1])
-    if not shutil.which("tmux"):
-        print("SKIP: tmux is not installed")
-        sys.exit(SKIPPED)
-    names = sys.argv[2:] or ["all"]
-    cases = CASES if names == ["all"] else [c for c in CASES if c.__name__ in names]
-    check(cases, "no such case: %s" % names)
-    ok = all([run(case) for case in cases])
-    sys.exit(0 if ok else 1)
+    check(ok, "%s failed" % case.__name__)
 
 
 if __name__ == "__main__":
-    clean_up_when_ended()
-    main()
+    run_cases(lambda: {case.__name__: case for case in CASES}, run, needs_of=lambda: ["tmux"])
