@@ -84,9 +84,6 @@ void WindowKeyboard::handle(const SDL_Event& event) {
       if (has_hung_up(m_connection)) desktop_gone = true;
       m_close_requested = true;
       break;
-    case SDL_SYSWMEVENT:
-      if (event.syswm.msg->subsystem == SDL_SYSWM_X11) x_event(event.syswm.msg->msg.x11.event);
-      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         m_screen.damaged();
@@ -114,6 +111,18 @@ void WindowKeyboard::handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void WindowKeyboard::take_x_events() {
+  SDL_SetEventFilter(
+      [](void* keyboard, SDL_Event* event) {
+        if (event->type != SDL_SYSWMEVENT) return 1;
+        if (event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+          static_cast<WindowKeyboard*>(keyboard)->x_event(event->syswm.msg->msg.x11.event);
+        }
+        return 0;
+      },
+      this);
 }
 
 // The window destroyed by another client, or its size as the X server

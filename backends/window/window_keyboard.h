@@ -25,6 +25,10 @@ class WindowKeyboard final : public Keyboard {
 
   void watch_connection(int connection) { m_connection = connection; }
 
+  // The events of X, taken as SDL hands them over, on the program's
+  // thread, before SDL's queue.
+  void take_x_events();
+
   // Closing the window ends the run, wherever the program waits.
   std::optional<PcKey> take_key() override;
 
