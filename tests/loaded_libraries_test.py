@@ -29,7 +29,7 @@ MODULE_MISSING_SYMBOL = sys.argv[4]
 SKIP = 77
 WAIT = 20.0
 # What only the window may bring in.
-WINDOW_ONLY = re.compile(r"/(libSDL|libX|libxcb|libwayland|libpulse|libasound|libdbus|libGL|libEGL|window\.so)")
+WINDOW_ONLY = re.compile(r"/(libSDL|libX|libxcb|libwayland|libxkbcommon|libdecor|libpulse|libasound|libdbus|libGL|libEGL|window\.so|wayland\.so)")
 # What only a screenshot may bring in.
 PNG_ONLY = re.compile(r"/(libpng|libz\.so|png\.so)")
 WHOLE_RUN = b" 2\r1\r3\r5\r5\r4\r1\r2\r3\r1\rb"

@@ -2,6 +2,7 @@
 // their text rows, answers, highlight and the end of their text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "platform/screen_reading.h"
@@ -133,6 +134,22 @@ TEST(ScreenReading, TheQuizsScreens) {
     const auto reading = read_after(c.typed);
     EXPECT_EQ(reading.highlighted ? std::optional(reading.highlighted->number_at) : std::nullopt, c.highlighted);
     EXPECT_EQ(reading.text_end, c.text_end);
+  }
+}
+
+// Every answer of the bank read whole, the longest up to the last column
+// among them: what the line display and the page's text say of it.
+TEST(ScreenReading, EveryAnswerOfTheBankReadWhole) {
+  for (std::size_t question = 0; question < quiz::kQuestionBank.size(); ++question) {
+    const auto reading = read_after(std::vector<platform::PcKey>(question + 1, kEnter));
+    const auto& answers = quiz::kQuestionBank[question].answers;
+    for (std::size_t n = 1; n <= answers.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << "question " << question + 1 << ", answer " << n);
+      const auto row = std::find_if(reading.text_rows.begin(), reading.text_rows.end(),
+                                    [&](const platform::TextRow& text) { return text.row == 5 + static_cast<int>(n); });
+      ASSERT_NE(row, reading.text_rows.end());
+      EXPECT_EQ(row->bytes, std::to_string(n) + ". " + std::string(answers[n - 1]));
+    }
   }
 }
 

@@ -62,11 +62,14 @@ constexpr char kAnsiReversed[] = "\x1b[0;7m";
 constexpr char kResizeRequest[] = "\x1b[8;30;80t";
 
 // Whether the terminal takes ANSI control sequences: its cursor moves as
-// ANSI's do, and its colours, where it has any, are SGR's. Any other terminal
-// (a VT52, an ADM-3A) would show them as text.
+// ANSI's do, and its colours, where it has any, are SGR's: the eight colours'
+// own parameters, or every colour as an entry of its palette (38;5, as
+// rxvt-unicode's entries give even the first eight). Any other terminal (a
+// VT52, an ADM-3A) would show them as text.
 bool speaks_ansi(const TerminfoEntry& entry) {
+  const std::string red = with_parameters(entry.setaf, 1);
   return with_parameters(entry.cup, 4, 9) == "\x1b[5;10H" &&
-         (entry.setaf.empty() || with_parameters(entry.setaf, 1) == "\x1b[31m");
+         (entry.setaf.empty() || red == "\x1b[31m" || red == "\x1b[38;5;1m");
 }
 
 // Another terminal shows no colours, and the highlight in its own reverse

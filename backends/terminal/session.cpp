@@ -114,8 +114,11 @@ void Session::update_size() {
 
 void Session::service() {
   auto notices = signals::take_notices();
-  if (notices.stop) {
+  while (notices.stop) {
     stop();  // returns once the process is continued
+    // The continue's own notice is among these: the terminal is taken over
+    // again once, not once for the stop and once for the continue.
+    notices = signals::take_notices();
     notices.resumed = true;
     notices.resized = true;  // the terminal may have changed size meanwhile
   }

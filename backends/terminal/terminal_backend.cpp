@@ -59,9 +59,16 @@ class TerminalKeyboard final : public Keyboard {
   // signal, a resize, or the moment a pending Esc counts. The program polls
   // in a loop and sees nothing new until then, so it idles meanwhile with
   // no timer running.
+  //
+  // Keys typed ahead (a fast typist, an editor's shell that sends a line at
+  // once) are taken one by one, each after the screen that the one before
+  // led to is shown: nothing the program shows goes unwritten.
   std::optional<PcKey> take_key() override {
     auto now = TerminalDecoder::Clock::now();
-    if (auto key = m_decoder.next(now)) return key;
+    if (auto key = m_decoder.next(now)) {
+      m_session.service();
+      return key;
+    }
     std::optional<std::chrono::milliseconds> wait;
     if (const auto deadline = m_decoder.deadline()) {
       wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now), std::chrono::milliseconds(0));

@@ -2,7 +2,6 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <thread>
@@ -95,8 +94,6 @@ unsigned long window_id() { return up_window; }
 
 }  // namespace xlib
 
-// On Wayland the descriptor is asked of the Wayland library that SDL has
-// loaded.
 int desktop_connection(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -105,25 +102,16 @@ int desktop_connection(SDL_Window* window) {
     xlib::window_is_up(info.info.x11.window);
     return ConnectionNumber(info.info.x11.display);
   }
-  if (info.subsystem == SDL_SYSWM_WAYLAND) {
-    void* library = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library) return -1;
-    using GetFd = int (*)(void*);
-    const auto get_fd = reinterpret_cast<GetFd>(::dlsym(library, "wl_display_get_fd"));
-    const int fd = get_fd ? get_fd(info.info.wl.display) : -1;
-    ::dlclose(library);
-    return fd;
-  }
   return -1;
 }
 
-std::optional<Area> x_window_size(SDL_Window* window) {
+std::optional<WindowSize> x_window_size(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return std::nullopt;
-  return Area{attributes.width, attributes.height};
+  return WindowSize{attributes.width, attributes.height};
 }
 
 bool has_hung_up(int connection) {

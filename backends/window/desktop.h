@@ -8,8 +8,6 @@
 #include <atomic>
 #include <optional>
 
-#include "backends/window/painter.h"
-
 namespace platform::window {
 
 // The desktop's connection, lost for good: after that SDL is not called
@@ -49,8 +47,14 @@ unsigned long window_id();
 // handed to the error handlers too.
 int desktop_connection(SDL_Window* window);
 
+// A window's size in its pixels.
+struct WindowSize {
+  int width = 0, height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
 // The window's size as the X server has it, where the window is on X.
-std::optional<Area> x_window_size(SDL_Window* window);
+std::optional<WindowSize> x_window_size(SDL_Window* window);
 
 // Whether the connection has hung up by now.
 bool has_hung_up(int connection);

@@ -34,16 +34,31 @@ bool is_built() { return true; }
 
 bool has_graphical_session() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
 
+namespace {
+
+std::unique_ptr<Backend> open_module(const char* file, const WindowStart& start, std::string& error) {
+  void* module = load_module(file, _(kCannotLoad), error);
+  if (!module) return nullptr;
+  const auto entry = reinterpret_cast<ModuleEntry>(module_entry(module, kModuleEntry, _(kCannotLoad), error));
+  if (!entry) return nullptr;
+  return std::unique_ptr<Backend>(entry(start, error));
+}
+
+}  // namespace
+
+// A Wayland session gets the Wayland window; where that cannot open and an
+// X display is there too (an X server beside the compositor), the X11
+// window opens on that.
 std::unique_ptr<Backend> make_window_backend(const WindowStart& start, std::string& error) {
   if (!has_graphical_session()) {
     error = _("no graphical session for the window: DISPLAY and WAYLAND_DISPLAY are not set");
     return nullptr;
   }
-  void* module = load_module(QUIZ_WINDOW_MODULE_FILE, _(kCannotLoad), error);
-  if (!module) return nullptr;
-  const auto entry = reinterpret_cast<ModuleEntry>(module_entry(module, kModuleEntry, _(kCannotLoad), error));
-  if (!entry) return nullptr;
-  return std::unique_ptr<Backend>(entry(start, error));
+  if (is_set("WAYLAND_DISPLAY")) {
+    auto backend = open_module(QUIZ_WAYLAND_MODULE_FILE, start, error);
+    if (backend || !is_set("DISPLAY")) return backend;
+  }
+  return open_module(QUIZ_WINDOW_MODULE_FILE, start, error);
 }
 
 }  // namespace platform::window

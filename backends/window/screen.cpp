@@ -1,6 +1,7 @@
 #include "backends/window/screen.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "backends/window/desktop.h"
 #include "platform/pixels/icon.h"
@@ -26,6 +27,7 @@ int scale_for_desktop() {
 }  // namespace
 
 Screen::~Screen() {
+  SDL_FreeSurface(m_shadow);
   if (desktop_gone) return;
   if (m_window) SDL_DestroyWindow(m_window);
 }
@@ -61,10 +63,36 @@ void Screen::show(const Display& display) {
 void Screen::draw(const Display& display) {
   SDL_Surface* surface = SDL_GetWindowSurface(m_window);
   if (!surface) return;  // the window is being resized: it is drawn again when it has its size
-  const auto drawn = m_painter.paint(surface, m_desktop_size.value_or(Area{surface->w, surface->h}), display);
+  SDL_Surface* target = drawing_surface(surface);
+  if (!target || (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)) return;
+  const SDL_PixelFormat& format = *target->format;
+  // Of SDL's pixels, those of the window as the desktop has it.
+  const WindowSize shown = m_desktop_size.value_or(WindowSize{target->w, target->h});
+  const auto drawn = m_painter.paint({static_cast<std::uint32_t*>(target->pixels), std::min(shown.width, target->w),
+                                      std::min(shown.height, target->h), target->pitch,
+                                      {format.Rshift, format.Gshift, format.Bshift, format.Amask}},
+                                     display);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   m_shown_revision = display.revision();
   if (drawn.empty()) return;
-  SDL_UpdateWindowSurfaceRects(m_window, drawn.data(), static_cast<int>(drawn.size()));
+  std::vector<SDL_Rect> rects;
+  for (const auto& r : drawn) rects.push_back({r.x, r.y, r.w, r.h});
+  if (target != surface) {
+    for (auto& rect : rects) SDL_BlitSurface(target, &rect, surface, &rect);
+  }
+  SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
+}
+
+// The painter draws pixels of 32 bits, as nearly every desktop has them; on
+// another depth it draws into pixels of its own, copied to the window's.
+SDL_Surface* Screen::drawing_surface(SDL_Surface* surface) {
+  if (surface->format->BytesPerPixel == 4) return surface;
+  if (!m_shadow || m_shadow->w != surface->w || m_shadow->h != surface->h) {
+    SDL_FreeSurface(m_shadow);
+    m_shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    m_painter.forget();
+  }
+  return m_shadow;
 }
 
 // What the keys asked for, not SDL's flags: on Wayland those follow the
@@ -80,7 +108,7 @@ void Screen::toggle_full_screen() {
   m_painter.forget();
 }
 
-void Screen::configured(Area size) {
+void Screen::configured(WindowSize size) {
   if (m_desktop_size == size) return;
   m_desktop_size = size;
   m_painter.forget();

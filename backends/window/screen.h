@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/window/desktop.h"
 #include "backends/window/painter.h"
 #include "platform/display.h"
 
@@ -32,7 +33,7 @@ class Screen {
   // gives full screen, SDL still takes the window for as large as the
   // screen and makes its pixels so: the picture is placed in the window as
   // it really is.
-  void configured(Area size);
+  void configured(WindowSize size);
 
   SDL_Window* window() const { return m_window; }
 
@@ -49,13 +50,15 @@ class Screen {
 
  private:
   void draw(const Display& display);
+  SDL_Surface* drawing_surface(SDL_Surface* surface);
   void show_pointer(bool shown);
   void set_icon(const Display& display);
   bool failed(std::string& error);
 
   SDL_Window* m_window = nullptr;
+  SDL_Surface* m_shadow = nullptr;  // the pixels drawn into where the window's are not of 32 bits
   Painter m_painter;
-  std::optional<Area> m_desktop_size;  // on X; elsewhere SDL's own
+  std::optional<WindowSize> m_desktop_size;  // on X; elsewhere SDL's own
   std::uint64_t m_shown_revision = 0;
   bool m_icon_set = false;
   int m_icon_highlight = 0;  // the colour of the icon's highlighted line

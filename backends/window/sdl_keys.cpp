@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "backends/window/named_keys.h"
 #include "platform/cp437.h"
 #include "platform/keys/pc_keys.h"
 
@@ -17,28 +18,10 @@ struct NamedKey {
   Key key;
 };
 
-// Keys that type no character.
-constexpr NamedKey kNamedKeys[] = {
-    {SDLK_UP, Key::up},           {SDLK_DOWN, Key::down},         {SDLK_LEFT, Key::left},
-    {SDLK_RIGHT, Key::right},     {SDLK_HOME, Key::home},         {SDLK_END, Key::end},
-    {SDLK_PAGEUP, Key::page_up},  {SDLK_PAGEDOWN, Key::page_down}, {SDLK_INSERT, Key::insert},
-    {SDLK_DELETE, Key::del},      {SDLK_F1, Key::f1},             {SDLK_F2, Key::f2},
-    {SDLK_F3, Key::f3},           {SDLK_F4, Key::f4},             {SDLK_F5, Key::f5},
-    {SDLK_F6, Key::f6},           {SDLK_F7, Key::f7},             {SDLK_F8, Key::f8},
-    {SDLK_F9, Key::f9},           {SDLK_F10, Key::f10},           {SDLK_F11, Key::f11},
-    {SDLK_F12, Key::f12},         {SDLK_TAB, Key::tab},           {SDLK_RETURN, Key::enter},
-    {SDLK_KP_ENTER, Key::enter},  {SDLK_ESCAPE, Key::escape},     {SDLK_BACKSPACE, Key::backspace},
-    {SDLK_PRINTSCREEN, Key::print_screen}, {SDLK_PAUSE, Key::pause},
-};
-
-// The numeric keypad with Num Lock off; with Num Lock on its keys type
-// digits and a point, which come as text.
-constexpr NamedKey kKeypadKeys[] = {
-    {SDLK_KP_8, Key::up},      {SDLK_KP_2, Key::down},      {SDLK_KP_4, Key::left},
-    {SDLK_KP_6, Key::right},   {SDLK_KP_7, Key::home},      {SDLK_KP_1, Key::end},
-    {SDLK_KP_9, Key::page_up}, {SDLK_KP_3, Key::page_down}, {SDLK_KP_0, Key::insert},
-    {SDLK_KP_PERIOD, Key::del}, {SDLK_KP_5, Key::keypad_centre},
-};
+#define QUIZ_SDL_ROW(sdl, xkb, key) {SDLK_##sdl, Key::key},
+constexpr NamedKey kNamedKeys[] = {QUIZ_NAMED_KEYS(QUIZ_SDL_ROW)};
+constexpr NamedKey kKeypadKeys[] = {QUIZ_KEYPAD_KEYS(QUIZ_SDL_ROW)};
+#undef QUIZ_SDL_ROW
 
 std::optional<Key> find_key(const NamedKey* begin, const NamedKey* end, SDL_Keycode code) {
   for (const auto* k = begin; k != end; ++k) {

@@ -5,12 +5,11 @@
 
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 
 #include "backends/window/desktop.h"
 #include "backends/window/module.h"
 #include "backends/window/screen.h"
-#include "backends/window/session.h"
+#include "backends/window/environment.h"
 #include "backends/window/watcher.h"
 #include "backends/window/window_keyboard.h"
 #include "platform/translation.h"
@@ -44,24 +43,23 @@ class WindowBackend final : public Backend {
                m_watcher) {}
 
   bool open(std::string& error) {
-    // Only the drivers of the session are tried: others would complain of
-    // their own missing displays. SDL_VIDEODRIVER in the environment wins.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, is_set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
-    if (is_set("WAYLAND_DISPLAY") && !libdecor_has_a_plugin()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // This module is the window on X11 (Wayland has a module of its own):
+    // SDL's other drivers would complain of their own missing displays, and
+    // its Wayland driver draws through GL.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     if (!m_watcher.prepare(error)) return false;
     register_outside_events();
     // The process's own handlers end the run on a signal; SDL's would turn
     // SIGINT and SIGTERM into a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window is the desktop file's application: desktops find its name
-    // and icon by the window's class (X11) or app_id (Wayland), which SDL
-    // takes from these. The environment's own still win.
+    // and icon by the window's class, which SDL takes from this. The
+    // environment's own still wins.
     ::setenv("SDL_VIDEO_X11_WMCLASS", QUIZ_APP_ID, 0);
-    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", QUIZ_APP_ID, 0);
     try {
       return open_window(error);
     } catch (const xlib::LostAtStart&) {
-      error = filled_in(_("cannot open the window on %s: the connection to the display was lost"), {session_name()});
+      error = filled_in(_("cannot open the window on %s: the connection to the display was lost"), {x11_session_name()});
       return false;
     }
   }
@@ -73,21 +71,14 @@ class WindowBackend final : public Backend {
   bool open_window(std::string& error) {
     xlib::set_handlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = filled_in(_("cannot open the window on %s: %s"), {session_name(), SDL_GetError()});
+      error = filled_in(_("cannot open the window on %s: %s"), {x11_session_name(), SDL_GetError()});
       return false;
     }
-    // Without a desktop to reach, SDL falls back on drivers that show
-    // nothing: that is no window.
-    if (!is_desktop_driver(SDL_GetCurrentVideoDriver())) {
-      error = _("cannot open the window: no X11 or Wayland display could be reached");
-      return false;
-    }
-    // A picture of 640 x 480 that changes only on a key needs no GPU: on X
-    // it is drawn into the window's own shared-memory pixels, without the GL
-    // stack (a hundred megabytes and thirty threads). SDL's Wayland driver
-    // has no such pixels of its own and makes them with a GL texture.
+    // A picture of 640 x 480 that changes only on a key needs no GPU: it is
+    // drawn into the window's own shared-memory pixels, without the GL stack
+    // (a hundred megabytes and thirty threads).
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
-    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!m_screen.open(m_start, m_icon_highlight, error)) return false;
     const int connection = desktop_connection(m_screen.window());
     m_keyboard.watch_connection(connection);

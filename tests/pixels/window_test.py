@@ -47,7 +47,7 @@ def without_leak_checks(env):
     return dict(env, ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
 
 
-class Run:
+class WindowRun:
     """The program in a window, its standard output and error kept."""
 
     def __init__(self, case, env, screenshot=None, stdin=subprocess.DEVNULL, extra=()):
@@ -150,7 +150,7 @@ def question_played(case):
                     resized], check=True)
     xvfb = case.xvfb("1600x1200")
     shot = case.path("shot.png")
-    run = Run(case, xvfb.env(), shot)
+    run = WindowRun(case, xvfb.env(), shot)
     window = Window(xvfb, case.folder)
     check(window.geometry() == "1280x960", "not the largest whole scale (2) for 1600 x 1200: %s" % window.geometry())
     icon = xvfb.run("xprop", "-id", window.id, "_NET_WM_ICON", capture_output=True, text=True).stdout
@@ -186,7 +186,7 @@ def result_screen(case):
     xvfb = case.xvfb("1600x1200")
     xvfb.run("setxkbmap", "fi", check=True)
     shot = case.path("closed.png")
-    run = Run(case, xvfb.env(), shot)
+    run = WindowRun(case, xvfb.env(), shot)
     window = Window(xvfb, case.folder)
     window.keys("space", *TEN_ENTERS)
     window.wait_for_picture(result_2x, "the result screen")
@@ -207,7 +207,7 @@ def window_destroyed(case):
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
     shot = case.path("destroyed.png")
-    run = Run(case, xvfb.env(TMPDIR=case.tmp), shot)
+    run = WindowRun(case, xvfb.env(TMPDIR=case.tmp), shot)
     window = Window(xvfb, case.folder)
     window.keys("space")
     window.wait_for_picture(question_1_2x, "question 1")
@@ -224,7 +224,7 @@ def x_server_gone(case):
     intro_2x = case.picture("", "intro-2x.png", scale=2)
     xvfb = case.xvfb("1920x1080")
     shot = case.path("gone.png")
-    run = Run(case, xvfb.env(TMPDIR=case.tmp), shot)
+    run = WindowRun(case, xvfb.env(TMPDIR=case.tmp), shot)
     window = Window(xvfb, case.folder, focus=False)
     check(window.geometry() == "1280x960", "1920 x 1080: not the scale that fits both ways (2): %s" % window.geometry())
     window.wait_for_picture(intro_2x, "the intro")
@@ -271,14 +271,14 @@ def wayland(case):
         wait_until("Wayland, %s" % what, lambda: screen_shows_colour(xvfb, colour))
 
     shot = case.path("wayland.png")
-    run = Run(case, weston.env(LIBDECOR_PLUGIN_DIR=no_plugins), shot)
+    run = WindowRun(case, weston.env(LIBDECOR_PLUGIN_DIR=no_plugins), shot)
     wait_for_colour(green, "no title bar plugin, the intro")
     xvfb.run("xdotool", "key", "space", check=True)
     wait_for_colour(red, "no title bar plugin, question 1")
     xvfb.run("xdotool", "key", "Escape", check=True)
     run.expect_quiet_end("Wayland, no title bar plugin")
 
-    run = Run(case, weston.env(TMPDIR=case.tmp), shot)
+    run = WindowRun(case, weston.env(TMPDIR=case.tmp), shot)
     wait_for_colour(green, "the intro")
     xvfb.run("xdotool", "key", "space", check=True)
     wait_for_colour(red, "question 1")
@@ -365,7 +365,7 @@ def full_screen(case):
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
     case.servers.append(WindowManager(xvfb, case.folder))
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
     middle = ["mousemove", "--window", window.id, "640", "480"]
@@ -388,7 +388,7 @@ def full_screen(case):
     window.keys("Escape")
     run.expect_quiet_end("Esc")
 
-    run = Run(case, xvfb.env(), extra=["--fullscreen"])
+    run = WindowRun(case, xvfb.env(), extra=["--fullscreen"])
     window = Window(xvfb, case.folder)
     wait_until("--fullscreen: full screen", lambda: window.geometry() == "1600x1200")
     window.wait_for_picture(intro_2x, "--fullscreen: the intro")
@@ -643,7 +643,7 @@ def icon_and_class(case):
     installed = os.environ.get("QUIZ_ICON_64")
     check(installed and os.path.exists(installed), "no installed icon to compare with: %s" % installed)
     xvfb = case.xvfb()
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     wm_class = xvfb.run("xprop", "-id", window.id, "WM_CLASS", capture_output=True, text=True).stdout
     check(wm_class.strip() == 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID), "the window's class: " + wm_class)
@@ -677,14 +677,14 @@ def wayland_desktop(case):
     weston = case.weston(xvfb)
     picture = Output(xvfb, case.folder)
     # The requests the program sends, as the Wayland library logs them.
-    run = Run(case, weston.env(WAYLAND_DEBUG="client"))
+    run = WindowRun(case, weston.env(WAYLAND_DEBUG="client"))
     picture.wait_for(intro, PALETTE_GREEN, "the intro")
     xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
     run.status()
     with open(run.err, errors="replace") as log:
         check(re.search(r'set_app_id\("%s"\)' % re.escape(APP_ID), log.read()), "the window's app_id is not " + APP_ID)
 
-    run = Run(case, weston.env())
+    run = WindowRun(case, weston.env())
     picture.wait_for(intro, PALETTE_GREEN, "the intro")
     xvfb.run("xdotool", "key", "F11", check=True)
     wait_until("the picture to fill the output", lambda: picture.colours() == {"#000000", PALETTE_GREEN.lower()})
@@ -720,7 +720,7 @@ def wayland_scales(case):
     for scale in (2, 3):
         intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
         weston = case.weston(xvfb, width=700, height=550, scale=scale)
-        run = Run(case, weston.env())
+        run = WindowRun(case, weston.env())
         Output(xvfb, case.folder).wait_for(intro, PALETTE_GREEN, "the intro at output scale %d" % scale)
         xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
         status = run.status()
@@ -737,7 +737,7 @@ def clicks(case):
     answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
     question_2_2x = case.picture(" 2\r", "question-2-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
 
     click_row(window, 15)
@@ -765,7 +765,7 @@ def no_gl_stack(case):
     runs two threads, its own and the one that watches signals and input."""
     intro_2x = case.picture("", "intro-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
     pid = run.process.pid

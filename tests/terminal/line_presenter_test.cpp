@@ -30,43 +30,63 @@ struct Lines {
   LinePresenter presenter{utf8_glyphs(), "Highlighted: "};
 };
 
+// Each line is ended only when the next one comes, so that the cursor stands
+// at the end of the last line written: the line a braille display shows.
 TEST(LinePresenter, EachNewScreenOnceAndEachNewHighlightOnALineOfItsOwn) {
   Lines lines;
   struct Step {
     const char* name;
-    std::function<void(Lines&)> change;
-    std::string written;
+    std::function<std::string(Lines&)> written;  // the change, and what it writes
+    std::string expected;
   };
+  const auto frame = [](Lines& l) { return l.presenter.frame(l.display); };
   const Step steps[] = {
-      {"a blank screen: nothing to read", [](Lines&) {}, ""},
+      {"a blank screen: nothing to read", frame, ""},
       {"text, its indentation dropped, an empty row between as one empty line",
-       [](Lines& l) {
+       [&](Lines& l) {
          l.write(1, 2, "No niin T\x84m\x84", 10);
          l.write(3, 2, "Hahaa", 10);
          l.write(4, 2, "!!", 10);
+         return frame(l);
        },
-       "\nNo niin Tämä\n\nHahaa\n!!\n"},
-      {"drawn again as it stands", [](Lines& l) { l.write(3, 2, "Hahaa", 10); }, ""},
+       "\nNo niin Tämä\n\nHahaa\n!!"},
+      {"drawn again as it stands", [&](Lines& l) { l.write(3, 2, "Hahaa", 10); return frame(l); }, ""},
       {"a new screen with a menu, then its highlight",
-       [](Lines& l) {
+       [&](Lines& l) {
          l.display.fill_rows(1, 30, Cell{});
          l.write(1, 30, "Kysymys 1  / 10", 12);
          l.menu(1);
+         return frame(l);
        },
-       "\nKysymys 1  / 10\n\n1. vastaus\n2. vastaus\n3. vastaus\nHighlighted: 1. vastaus\n"},
-      {"the menu drawn again", [](Lines& l) { l.menu(1); }, ""},
-      {"the highlight moved", [](Lines& l) { l.menu(3); }, "Highlighted: 3. vastaus\n"},
-      {"moved away and back between frames", [](Lines& l) { l.menu(2); l.menu(3); }, ""},
+       "\n\nKysymys 1  / 10\n\n1. vastaus\n2. vastaus\n3. vastaus\nHighlighted: 1. vastaus"},
+      {"the menu drawn again", [&](Lines& l) { l.menu(1); return frame(l); }, ""},
+      {"the highlight moved", [&](Lines& l) { l.menu(3); return frame(l); }, "\nHighlighted: 3. vastaus"},
+      {"moved away and back between frames", [&](Lines& l) { l.menu(2); l.menu(3); return frame(l); }, ""},
       {"the next screen, the same answer highlighted: said again",
-       [](Lines& l) {
+       [&](Lines& l) {
          l.write(1, 30, "Kysymys 2  / 10", 12);
+         return frame(l);
        },
-       "\nKysymys 2  / 10\n\n1. vastaus\n2. vastaus\n3. vastaus\nHighlighted: 3. vastaus\n"},
+       "\n\nKysymys 2  / 10\n\n1. vastaus\n2. vastaus\n3. vastaus\nHighlighted: 3. vastaus"},
+      {"given back (a stop): the last line ended", [](Lines& l) { return l.presenter.set_aside(); }, "\n"},
+      {"given back again: nothing more to end", [](Lines& l) { return l.presenter.set_aside(); }, ""},
+      {"taken over again (a continue): the screen written again",
+       [&](Lines& l) {
+         l.presenter.taken_over_again();
+         return frame(l);
+       },
+       "\nKysymys 2  / 10\n\n1. vastaus\n2. vastaus\n3. vastaus\nHighlighted: 3. vastaus"},
+      {"after others wrote: the next line on a line of its own",
+       [&](Lines& l) {
+         l.presenter.terminal_written_to();
+         l.menu(2);
+         return frame(l);
+       },
+       "\nHighlighted: 2. vastaus"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    step.change(lines);
-    EXPECT_EQ(lines.presenter.frame(lines.display), step.written);
+    EXPECT_EQ(step.written(lines), step.expected);
   }
 }
 
@@ -74,7 +94,7 @@ TEST(LinePresenter, AMarkerWithControlBytesIsWrittenWithout) {
   Lines lines;
   LinePresenter presenter{utf8_glyphs(), "\x1b[2J\aValittuna:\r "};
   lines.menu(2);
-  EXPECT_EQ(presenter.frame(lines.display), "\n1. vastaus\n2. vastaus\n3. vastaus\n[2JValittuna: 2. vastaus\n");
+  EXPECT_EQ(presenter.frame(lines.display), "\n1. vastaus\n2. vastaus\n3. vastaus\n[2JValittuna: 2. vastaus");
 }
 
 TEST(LinePresenter, TheTextModesAreNotRead) {

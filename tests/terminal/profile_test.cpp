@@ -36,6 +36,9 @@ TEST(TerminalProfile, ControlSequencesComeFromWhatTheTerminalTakes) {
   const Case cases[] = {
       {"xterm-256color", nullptr, ColourDepth::palette256, "\x1b[5;10H", "\x1b[0;7m", true},
       {"xterm-256color", "truecolor", ColourDepth::direct, "\x1b[5;10H", "\x1b[0;7m", true},
+      // Every colour as a palette entry (38;5), the first sixteen too.
+      {"rxvt-unicode-256color", nullptr, ColourDepth::palette256, "\x1b[5;10H", "\x1b[0;7m", true},
+      {"rxvt-unicode", nullptr, ColourDepth::sixteen, "\x1b[5;10H", "\x1b[0;7m", true},
       // ANSI without colours of its own: COLORTERM still tells of them.
       {"vt100", nullptr, ColourDepth::none, "\x1b[5;10H", "\x1b[0;7m", true},
       {"vt100", "24bit", ColourDepth::direct, "\x1b[5;10H", "\x1b[0;7m", true},

@@ -115,10 +115,42 @@ def cursor(pane_factory):
     pane.expect_ended("exit 0")
 
 
+INTRO_LAST = "Hahaa, nyt se alkaa!!!!!!!!!!!!!!!!!!!!!!!!!!!!!"
+RESULT_LAST = "jos taas B:tä, pääset ohjelmasta pois. Hyvää jatkoa!!"
+
+
+def expect_on_cursor_line(pane, text):
+    """The cursor at the end of the line that reads `text`: the line under the
+    cursor is the one a braille display and a screen reader show."""
+    def where():
+        row, column = int(pane.format("cursor_y")), int(pane.format("cursor_x"))
+        return pane.text().split("\n")[row], column
+    try:
+        wait_until("the cursor at the end of %r" % text, lambda: where() == (text, len(text)))
+    except Failure as failure:
+        raise Failure("%s: the cursor's line is %r, the cursor in column %d" % ((failure,) + where()))
+
+
+def said_per_question(lines):
+    """The answers said to be highlighted on each question, by their numbers,
+    in the order said."""
+    said = {}
+    question = None
+    for line in lines:
+        if line.startswith("Kysymys "):
+            question = int(line.split()[1])
+            check(question not in said, "question %d written twice" % question)
+            said[question] = []
+        elif line.startswith("Highlighted: "):
+            said[question].append(int(line[len("Highlighted: "):].split(".")[0]))
+    return said
+
+
 def line_display(pane_factory):
     """The screen as plain lines, on a terminal that cannot place a cursor:
     what the program writes to it is text and line ends alone, each screen
-    once, and each highlight on a line of its own, marked in words."""
+    once and each highlight on a line of its own, marked in words, however
+    fast the keys come; the cursor at the end of the last line written."""
     recorded = os.path.join(scratch_folder(), "typescript")
     pane = pane_factory("lines", env={"TERM": "dumb"}, args=["--display=lines"], recorded_in=recorded)
 
@@ -126,20 +158,13 @@ def line_display(pane_factory):
         with open(recorded, "rb") as f:
             return f.read()
 
-    pane.wait_for_text("Hahaa")
-    # One key at a time, as typed: keys that come together are taken before
-    # the screen is shown again, and only where they lead is said.
-    for key, said in (("Space", "1. Juoksen"), ("Down", "2. Ajan"), ("Down", "3. Soitan"), ("4", "4. Soitan"),
-                      ("Up", "3. Soitan")):
-        line = ("Highlighted: " + said).encode()
-        count = written().count(line)
-        pane.keys(key)
-        wait_until("%s said after %s" % (said, key), lambda: written().count(line) > count)
-    pane.keys("Enter")
-    for number in range(2, 11):
-        pane.wait_for_text("Kysymys %d  / 10" % number)
-        pane.keys("Enter")
-    pane.wait_for_text("jos taas B:tä")
+    expect_on_cursor_line(pane, INTRO_LAST)
+    # Keys that come together, in one write (a fast typist, an editor's shell
+    # sending a line at once): every screen and every highlight still said.
+    pane.keys("Space", "Down", "Down", "4", "Up")
+    expect_on_cursor_line(pane, "Highlighted: 3. Soitan myrkytyskeskukseen")
+    pane.keys("Enter", "2", "Enter", "3", *["Enter"] * 8)
+    expect_on_cursor_line(pane, RESULT_LAST)
     pane.keys("b")
     pane.expect_ended("exit 0")
     pane.expect_terminal_restored()
@@ -147,18 +172,39 @@ def line_display(pane_factory):
     check(b"\x1b" not in output, "an Esc byte among the lines: %r" % output[output.find(b"\x1b") - 40:][:80])
     check(not any(byte < 32 and byte not in b"\r\n" for byte in output), "a control byte among the lines")
     lines = output.decode().replace("\r\n", "\n").split("\n")
-    for number in range(1, 11):
-        check(lines.count("Kysymys %d  / 10" % number) == 1, "question %d not written once" % number)
+    expected = {1: [1, 2, 3, 4, 3], 2: [1, 2], 3: [1, 3], **{n: [1] for n in range(4, 11)}}
+    said = said_per_question(lines)
+    check(said == expected, "said highlighted, by question:\n %r, not\n %r" % (said, expected))
     check(lines.count("No niin Tuike. Vaikka oletkin jo läpäissyt autokoulun kirjallisen") == 1,
           "the intro not written once")
     check(lines.count("Sait nimittäin yhteensä 3 pistettä. Maksimi oli 10 pistettä.") == 1, "no score")
-    first = lines.index("5. Alan pelata pasianssia ja annan ajan kulua")
-    said = lines[first + 1:first + 6]
-    check(said == ["Highlighted: 1. Juoksen poliisiasemalle ja huudan apua",
-                   "Highlighted: 2. Ajan kotiin ja katson televisiosta Kauniit ja Rohkeat",
-                   "Highlighted: 3. Soitan myrkytyskeskukseen",
-                   "Highlighted: 4. Soitan Toivo Kivikalliolle ja otan nokoset",
-                   "Highlighted: 3. Soitan myrkytyskeskukseen"], "the highlights said: %r" % said)
+    # The longest answer reaches the screen's last column.
+    longest = "4. Parkkeeraan auton keskelle tietä ja alan lukemaan auton ohjekirjoja."
+    check(lines.count(longest) == 1, "the answer up to the last column not written whole: %r"
+          % [line for line in lines if line.startswith(longest[:20])])
+    check(lines[-1] == "", "the run's end not on a line of its own: %r" % lines[-3:])
+
+
+def line_display_stop_and_continue(pane_factory):
+    """Stopped, the shell gets the terminal on a line of its own; continued,
+    the line display writes the screen it shows again."""
+    pane = pane_factory("lines-stop", env={"TERM": "dumb"}, args=["--display=lines"],
+                        wrapper_options=["--job-control"])
+    expect_on_cursor_line(pane, INTRO_LAST)
+    pane.keys("Space", "Down")
+    said = "Highlighted: 2. Ajan kotiin ja katson televisiosta Kauniit ja Rohkeat"
+    expect_on_cursor_line(pane, said)
+    os.kill(pane.pid, signal.SIGTSTP)
+    wait_until("the program to stop", lambda: pane.read("stty_stopped"))
+    check(pane.format("cursor_x") == "0", "stopped, the cursor is not at the start of a line")
+    os.kill(int(pane.read("wrapper")), signal.SIGUSR1)  # fg
+    expect_on_cursor_line(pane, said)
+    everything = pane.text("-S", "-").split("\n")
+    check(everything.count("Kysymys 1  / 10") == 2 and everything.count(said) == 2,
+          "the screen not written again after a continue:\n" + "\n".join(everything))
+    pane.keys("Escape")
+    pane.expect_ended("exit 0")
+    pane.expect_terminal_restored()
 
 
 def colours(pane_factory):
@@ -166,6 +212,9 @@ def colours(pane_factory):
         ({}, GREEN, RED, highlight()),
         ({"COLORTERM": None}, "38;5;83", "38;5;203", highlight("palette256")),
         ({"COLORTERM": None, "TERM": "xterm"}, "32", "31", highlight("eight")),  # the bright ones bold
+        # rxvt-unicode: its entries give every colour as a palette entry.
+        ({"COLORTERM": None, "TERM": "rxvt-unicode-256color"}, "38;5;83", "38;5;203", highlight("palette256")),
+        ({"COLORTERM": None, "TERM": "rxvt-unicode"}, "92", "91", highlight("sixteen")),  # 88 colours: the sixteen
     ]
     for env, green, red, highlighted in cases:
         pane = pane_factory("colours", env=env)
@@ -236,6 +285,62 @@ def control_keys_are_keys(pane_factory):
     check(pane.read("status") is None, "a control key ended the program")
     pane.keys("Enter")
     answer_screen(pane, 2)
+
+
+# What a terminal sends that no key sent: answers to a query (this program's
+# or, through a multiplexer, another's) and the reports of modes another
+# program left on. Each carries letters and digits the quiz would take.
+REPLIES = [
+    b"\x1b]11;rgb:0000/0000/0000\x07",        # background colour, ended by BEL
+    b"\x1b]11;rgb:0000/0000/0000\x1b\\",     # ... and by ST
+    b"\x1bP1$r0;1;33m\x1b\\",                # DECRQSS
+    b"\x1bP>|term(3) b\x1b\\",               # XTVERSION
+    b"\x1b_Gi=3;OK b\x1b\\",                 # kitty's graphics
+    b"\x1b^b 3\x1b\\",                       # a privacy message
+    b"\x1bXb 3\x07",                          # a start of string
+    b"\x1b[4;3$y",                             # an ANSI mode's report
+]
+X10_MOUSE_REPORT = b"\x1b[M333"  # a press at column 19, row 19
+
+
+def send_bytes(pane, data):
+    pane.keys("-H", *("%02x" % byte for byte in data))
+
+
+def replies_are_no_keys(pane_factory):
+    """On a question and on the result screen, the terminal's replies and
+    reports change nothing, on the terminal display and on the lines."""
+    for display, env in (("terminal", {}), ("lines", {"TERM": "dumb"})):
+        recorded = os.path.join(scratch_folder(), "typescript")
+        pane = pane_factory(display, env=env, args=["--display=" + display], recorded_in=recorded)
+
+        def said(text):
+            with open(recorded, "rb") as f:
+                return f.read().count(text.encode())
+
+        pane.wait_for_text("Hahaa")
+        pane.keys("x")
+        answer_screen(pane, 1)
+        highlighted = said("Highlighted: 2. Ajan")
+        send_bytes(pane, X10_MOUSE_REPORT + b"".join(REPLIES))
+        pane.keys("Down")
+        if display == "terminal":
+            wait_until("the highlight on answer 2", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
+        else:
+            wait_until("answer 2 said highlighted", lambda: said("Highlighted: 2. Ajan") > highlighted)
+        pane.keys(*["Enter"] * 10)
+        pane.wait_for_text("jos taas B:tä")
+        intros = said("Hahaa")
+        send_bytes(pane, b"".join(REPLIES))
+        pane.keys("q")
+        intro_again = (lambda: pane.shows("Hahaa")) if display == "terminal" else (lambda: said("Hahaa") > intros)
+        wait_until("the intro again after the replies and Q",
+                   lambda: intro_again() or pane.read("status") is not None)
+        check(pane.read("status") is None, "a reply ended the program: %s" % pane.read("status"))
+        pane.keys("x", "Escape")
+        pane.expect_ended("exit 0")
+        pane.expect_terminal_restored()
+        pane.close()
 
 
 def keys_from_a_file(pane_factory):
@@ -417,19 +522,22 @@ def no_controlling_terminal(_):
                             timeout=WAIT)
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
     # Standard input and output a terminal of another session (setsid, su -c):
-    # headless, and one line says why; Ctrl+D there ends the input.
-    master, slave = pty.openpty()
+    # headless, and one line says why, its name shown as every message shows
+    # it, a hostile one too; Ctrl+D there ends the input.
     env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    try:
-        os.write(master, b"\x04")
-        result = subprocess.run([QUIZ], stdin=slave, stdout=slave, capture_output=False, stderr=subprocess.PIPE,
-                                text=True, start_new_session=True, env=env, timeout=WAIT)
-    finally:
-        os.close(slave)
-        os.close(master)
-    lines = result.stderr.strip().split("\n")
-    check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith("quiz: playing headless: ")
-          and "--display" in lines[0], "on a terminal not its own: status %d, said %r" % (result.returncode, lines))
+    for name, shown in (("quiz", "quiz"), ("\x1b]0;X\x07\x1b[2J", "\\033]0;X\\a\\033[2J")):
+        master, slave = pty.openpty()
+        try:
+            os.write(master, b"\x04")
+            result = subprocess.run([name], executable=QUIZ, stdin=slave, stdout=slave, capture_output=False,
+                                    stderr=subprocess.PIPE, text=True, start_new_session=True, env=env, timeout=WAIT)
+        finally:
+            os.close(slave)
+            os.close(master)
+        lines = result.stderr.strip().split("\n")
+        check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith(shown + ": playing headless: ")
+              and "--display" in lines[0], "on a terminal not its own, named %r: status %d, said %r"
+              % (name, result.returncode, lines))
 
 
 def shell_screen_kept(_):
@@ -474,7 +582,8 @@ def shell_screen_kept(_):
         shell.kill_server()
 
 
-CASES = [intro, whole_run, cursor, line_display, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+CASES = [intro, whole_run, cursor, line_display, line_display_stop_and_continue, colours, quit_keys, control_keys_are_keys,
+         replies_are_no_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
          report_after_the_terminal_is_back, no_controlling_terminal, shell_screen_kept]
 
