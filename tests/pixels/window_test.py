@@ -422,7 +422,7 @@ def full_screen_without_a_manager(case):
             case.servers.append(WindowManager(xvfb, case.folder, manager))
         for extra, toggle in (((), "F11"), (("--fullscreen",), None)):
             what = "%s, %s" % (manager or "no window manager", toggle or "--fullscreen")
-            run = Run(case, xvfb.env(), extra=extra)
+            run = WindowRun(case, xvfb.env(), extra=extra)
             window = Window(xvfb, case.folder)
             window.wait_for_picture(intro_2x, what + ": the intro")
             if toggle:
@@ -444,7 +444,7 @@ def full_screen_shapes(case):
     for size in ("1920x1080", "1400x1050"):
         xvfb = case.xvfb(size)
         case.servers.append(WindowManager(xvfb, case.folder))
-        run = Run(case, xvfb.env(), extra=["--fullscreen"])
+        run = WindowRun(case, xvfb.env(), extra=["--fullscreen"])
         window = Window(xvfb, case.folder)
         wait_until("full screen on %s" % size, lambda: window.geometry() == size)
         window.wait_for_picture(intro_2x, "the intro in full screen on %s, at scale 2" % size)
@@ -462,7 +462,7 @@ def full_screen_key_held(case):
     intro_2x = case.picture("", "intro-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
     case.servers.append(WindowManager(xvfb, case.folder))
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
     pid = run.process.pid
@@ -533,7 +533,7 @@ def toggles_then_a_signal(case):
     xvfb = case.xvfb("1600x1200")
     listener = Listener(xvfb, case.path("root-events"))
     case.servers.append(listener)
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
     # Typed while the program is stopped, the keys are all there when it
@@ -564,7 +564,7 @@ def wake_ups_per_key(case):
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
-    run = Run(case, xvfb.env())
+    run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.keys("space")
     window.wait_for_picture(question_1_2x, "question 1")
@@ -617,7 +617,7 @@ def mutter_full_screen(case):
     xvfb = case.xvfb("1600x1200")
     mutter = Mutter(xvfb, case.folder)
     case.servers.append(mutter)
-    run = Run(case, mutter.env())
+    run = WindowRun(case, mutter.env())
     picture = Output(xvfb, case.folder)
     wait_until("mutter to show the intro", lambda: PALETTE_GREEN.lower() in picture.colours())
     # Named by _NET_WM_NAME alone, which xdotool's search does not read.
