@@ -56,6 +56,10 @@ struct WindowSize {
 // The window's size as the X server has it, where the window is on X.
 std::optional<WindowSize> x_window_size(SDL_Window* window);
 
+// What a window manager's frame adds to the window on X, once the window is
+// up: nothing without one, or elsewhere.
+WindowSize x_frame_size(SDL_Window* window);
+
 // Whether the connection has hung up by now.
 bool has_hung_up(int connection);
 

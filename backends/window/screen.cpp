@@ -16,11 +16,12 @@ constexpr char kTitle[] = QUIZ_SHOWN_NAME;  // from the build (cmake/install_dir
 using pixels::kHeight;
 using pixels::kWidth;
 
-// The largest whole-number scale at which the picture fits the desktop.
-int scale_for_desktop() {
+// The largest whole-number scale at which the picture, with `frame` around
+// it, fits the room the desktop gives windows.
+int scale_for_desktop(WindowSize frame) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int scale = std::min(usable.w / kWidth, usable.h / kHeight);
+  const int scale = std::min((usable.w - frame.width) / kWidth, (usable.h - frame.height) / kHeight);
   return std::max(scale, 1);
 }
 
@@ -38,13 +39,14 @@ Screen::~Screen() {
 // blurred, by the compositor.
 bool Screen::open(StartIn start, int icon_highlight, std::string& error) {
   m_icon_highlight = icon_highlight;
-  const int scale = scale_for_desktop();
+  const int scale = scale_for_desktop({});
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (start == StartIn::full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
                               kHeight * scale, flags);
   if (!m_window) return failed(error);
   SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
+  if (start == StartIn::window) fit_frame(scale);
   // The window's pixels, made now: where SDL makes them with a GL texture
   // (on Wayland, or when the environment asks for it), it first makes the
   // window again as a GL window, before anything watches the window.
@@ -53,6 +55,17 @@ bool Screen::open(StartIn start, int icon_highlight, std::string& error) {
   m_full_screen = start == StartIn::full_screen;
   if (m_full_screen) show_pointer(false);
   return true;
+}
+
+// A window manager's frame is known once the window is up: where the
+// window at its scale, frame included, does not fit the room the desktop
+// gives (its title bar under a panel, its close button out of reach), it
+// takes the largest scale that does.
+void Screen::fit_frame(int scale) {
+  const int fitting = scale_for_desktop(x_frame_size(m_window));
+  if (fitting >= scale) return;
+  SDL_SetWindowSize(m_window, kWidth * fitting, kHeight * fitting);
+  SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void Screen::show(const Display& display) {

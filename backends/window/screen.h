@@ -49,6 +49,7 @@ class Screen {
   std::optional<PicturePoint> picture_point(int x, int y) const;
 
  private:
+  void fit_frame(int scale);
   void draw(const Display& display);
   SDL_Surface* drawing_surface(SDL_Surface* surface);
   void show_pointer(bool shown);

@@ -81,7 +81,7 @@ class WindowBackend final : public Backend {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!m_screen.open(m_start, m_icon_highlight, error)) return false;
     const int connection = desktop_connection(m_screen.window());
-    m_keyboard.watch_connection(connection);
+    m_keyboard.watch_connection(connection, m_watcher.wake_fd());
     // Every event of X comes as it is, too: the window's destruction by
     // another client is seen in no other way. They are taken as SDL hands
     // them over, before its queue: each event queued while SDL waits makes

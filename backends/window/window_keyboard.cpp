@@ -2,6 +2,10 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
 
 #include "backends/window/desktop.h"
 #include "platform/keys/pointer.h"
@@ -13,16 +17,24 @@ namespace platform::window {
 
 namespace signals = posix::signals;
 
-namespace {
-
-// SDL's wait for the next event. The watcher may have seen the connection
-// hang up meanwhile: then the run ends here, before SDL would wait on it.
-bool wait_for_event(SDL_Event& event) {
-  end_run_if_the_desktop_went_away();
-  return SDL_WaitEvent(&event);
+// The wait for the next event, on the desktop's connection and the
+// watcher's wake-up, not in SDL: each event SDL queues while it waits makes
+// it send itself a wake-up through the X server, a round trip per key. SDL
+// has read everything the connection held when its queue is found empty,
+// and nothing reads the connection between that look and the wait. The
+// watcher may have seen the connection hang up meanwhile: then the run ends
+// here, before SDL would be called on it.
+bool WindowKeyboard::wait_for_event(SDL_Event& event) {
+  for (;;) {
+    end_run_if_the_desktop_went_away();
+    if (SDL_PollEvent(&event)) return true;
+    std::array<pollfd, 2> fds = {{{m_connection, POLLIN, 0}, {m_wake_fd, POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), -1) > 0 && fds[1].revents) {
+      char bytes[16];
+      [[maybe_unused]] const ssize_t n = ::read(m_wake_fd, bytes, sizeof bytes);
+    }
+  }
 }
-
-}  // namespace
 
 std::optional<PcKey> WindowKeyboard::take_key() {
   look_at_events();

@@ -23,7 +23,12 @@ class WindowKeyboard final : public Keyboard {
  public:
   WindowKeyboard(Screen& screen, const Display& display) : m_screen(screen), m_display(display) {}
 
-  void watch_connection(int connection) { m_connection = connection; }
+  // The desktop's connection, and the watcher's wake-up for the events it
+  // queues, waited on together.
+  void watch_connection(int connection, int wake_fd) {
+    m_connection = connection;
+    m_wake_fd = wake_fd;
+  }
 
   // The events of X, taken as SDL hands them over, on the program's
   // thread, before SDL's queue.
@@ -39,6 +44,7 @@ class WindowKeyboard final : public Keyboard {
   void wait_until_input_ready();
 
  private:
+  bool wait_for_event(SDL_Event& event);
   void look_at_events();
   void handle_waiting_events();
   void handle(const SDL_Event& event);
@@ -48,6 +54,7 @@ class WindowKeyboard final : public Keyboard {
   Screen& m_screen;
   const Display& m_display;
   int m_connection = -1;
+  int m_wake_fd = -1;
   KeyTranslator m_translator;
   KeyQueue m_queue;
   bool m_close_requested = false;

@@ -409,6 +409,24 @@ def click_row(window, row):
                    "click", "1")
 
 
+def frame_fits(case):
+    """The window's scale leaves room for the window manager's frame: on a
+    screen of 1300 x 980, scale 2 (1280 x 960) fits without openbox's title
+    bar and not with it, so the window takes scale 1; on 1300 x 1100, it
+    takes 2."""
+    intro = {1: case.picture("", "intro.png"), 2: case.picture("", "intro-2x.png", scale=2)}
+    for size, geometry in (("1300x980", "640x480"), ("1300x1100", "1280x960")):
+        xvfb = case.xvfb(size)
+        case.servers.append(WindowManager(xvfb, case.folder))
+        run = WindowRun(case, xvfb.env())
+        window = Window(xvfb, case.folder)
+        wait_until("a window of %s on a screen of %s with openbox, not %s" % (geometry, size, window.geometry()),
+                   lambda: window.geometry() == geometry)
+        window.wait_for_picture(intro[window.scale()], "the intro in a window of %s" % geometry)
+        window.keys("Escape", "Escape")
+        run.expect_quiet_end("a window on %s" % size)
+
+
 def full_screen_without_a_manager(case):
     """With no window manager, or one that knows nothing of full screen (twm),
     F11 and --fullscreen leave the window as the X server has it: the picture
@@ -830,7 +848,7 @@ class Output:
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
          full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks,
          full_screen_without_a_manager, full_screen_shapes, full_screen_key_held, toggles_then_a_signal,
-         wake_ups_per_key, mutter_full_screen]
+         wake_ups_per_key, mutter_full_screen, frame_fits]
 
 
 def run_case(function, arguments):
