@@ -239,7 +239,7 @@ void TerminalDecoder::in_ground(std::uint8_t byte, Clock::time_point now) {
 void TerminalDecoder::in_escape(std::uint8_t byte, Clock::time_point now) {
   if (byte == '[') return begin(State::csi, now);
   if (byte == 'O') return begin(State::ss3, now);
-  if (std::ranges::find(kControlStringIntroducers, byte) != std::end(kControlStringIntroducers)) {
+  if (std::find(std::begin(kControlStringIntroducers), std::end(kControlStringIntroducers), byte) != std::end(kControlStringIntroducers)) {
     return begin(State::control_string, now);
   }
   if (m_alt) {
