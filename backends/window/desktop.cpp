@@ -124,6 +124,12 @@ std::optional<WindowSize> x_window_size(SDL_Window* window) {
   return WindowSize{attributes.width, attributes.height};
 }
 
+bool is_frame_change(const XEvent& event) {
+  if (event.type != PropertyNotify) return false;
+  static const Atom frame = XInternAtom(event.xproperty.display, "_NET_FRAME_EXTENTS", False);
+  return event.xproperty.atom == frame;
+}
+
 // _NET_FRAME_EXTENTS: four cardinals, left, right, top and bottom.
 WindowSize x_frame_size(SDL_Window* window) {
   const auto x = x_window(window);

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <optional>
 
+// Xlib's event, declared alone: Xlib's macros stay out of the header.
+union _XEvent;
+
 namespace platform::window {
 
 // The desktop's connection, lost for good: after that SDL is not called
@@ -59,6 +62,9 @@ std::optional<WindowSize> x_window_size(SDL_Window* window);
 // What a window manager's frame adds to the window on X, once the window is
 // up: nothing without one, or elsewhere.
 WindowSize x_frame_size(SDL_Window* window);
+
+// Whether an event of X tells of a change of a window's frame.
+bool is_frame_change(const ::_XEvent& event);
 
 // Whether the connection has hung up by now.
 bool has_hung_up(int connection);

@@ -46,7 +46,8 @@ bool Screen::open(StartIn start, int icon_highlight, std::string& error) {
                               kHeight * scale, flags);
   if (!m_window) return failed(error);
   SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);
-  if (start == StartIn::window) fit_frame(scale);
+  m_scale = scale;
+  if (start == StartIn::window) fit_frame();
   // The window's pixels, made now: where SDL makes them with a GL texture
   // (on Wayland, or when the environment asks for it), it first makes the
   // window again as a GL window, before anything watches the window.
@@ -61,14 +62,22 @@ bool Screen::open(StartIn start, int icon_highlight, std::string& error) {
 // window at its scale, frame included, does not fit the room the desktop
 // gives (its title bar under a panel, its close button out of reach), it
 // takes the largest scale that does.
-void Screen::fit_frame(int scale) {
+// A window manager that comes late, or changes its frame, is met the same
+// way, while the window keeps the size the program gave it.
+void Screen::fit_frame() {
   const int fitting = scale_for_desktop(x_frame_size(m_window));
-  if (fitting >= scale) return;
+  if (fitting >= m_scale) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(m_window, &width, &height);
+  if (width != kWidth * m_scale || height != kHeight * m_scale) return;
+  m_scale = fitting;
   SDL_SetWindowSize(m_window, kWidth * fitting, kHeight * fitting);
   SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void Screen::show(const Display& display) {
+  if (m_frame_changed && !m_full_screen) fit_frame();
+  m_frame_changed = false;
   if (m_shown_revision != display.revision() || m_painter.needs_whole()) draw(display);
   if (!m_icon_set) set_icon(display);  // after the first picture, which it would delay
 }

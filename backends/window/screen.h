@@ -34,6 +34,9 @@ class Screen {
   // screen and makes its pixels so: the picture is placed in the window as
   // it really is.
   void configured(WindowSize size);
+  // The window manager's frame around the window changed (X's
+  // _NET_FRAME_EXTENTS): the window is fitted again at the next show.
+  void frame_changed() { m_frame_changed = true; }
 
   SDL_Window* window() const { return m_window; }
 
@@ -49,7 +52,7 @@ class Screen {
   std::optional<PicturePoint> picture_point(int x, int y) const;
 
  private:
-  void fit_frame(int scale);
+  void fit_frame();
   void draw(const Display& display);
   SDL_Surface* drawing_surface(SDL_Surface* surface);
   void show_pointer(bool shown);
@@ -65,6 +68,8 @@ class Screen {
   int m_icon_highlight = 0;  // the colour of the icon's highlighted line
   bool m_pointer_shown = true;
   bool m_full_screen = false;
+  bool m_frame_changed = false;
+  int m_scale = 1;  // the window's, as the program chose it
 };
 
 }  // namespace platform::window

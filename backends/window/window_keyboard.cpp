@@ -141,6 +141,7 @@ void WindowKeyboard::take_x_events() {
 // has it now.
 void WindowKeyboard::x_event(const XEvent& event) {
   if (event.type == DestroyNotify && event.xdestroywindow.window == xlib::window_id()) window_lost = true;
+  if (is_frame_change(event) && event.xproperty.window == xlib::window_id()) m_screen.frame_changed();
   if (event.type == ConfigureNotify && event.xconfigure.window == xlib::window_id()) {
     m_screen.configured({event.xconfigure.width, event.xconfigure.height});
   }
