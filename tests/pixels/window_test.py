@@ -288,15 +288,24 @@ def wayland(case):
 
 
 def no_window(case):
-    """No screen for a window: one line and status 2."""
+    """No screen for a window: one line and status 2, naming the display the
+    window was last tried on. A Wayland display that is set but empty is not
+    set: the window is tried on X."""
     plain = without_leak_checks({name: value for name, value in os.environ.items()
                                  if name not in ("SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY")})
-    for what, env in (("no graphical session", plain), ("a display that is not there", dict(plain, DISPLAY=":999"))):
+    no_x = dict(plain, DISPLAY=":999")
+    no_compositor = dict(plain, WAYLAND_DISPLAY="not-there", XDG_RUNTIME_DIR=case.folder)
+    for what, env, named in (("no graphical session", plain, None),
+                             ("an X display that is not there", no_x, "DISPLAY=:999"),
+                             ("WAYLAND_DISPLAY set but empty", dict(no_x, WAYLAND_DISPLAY=""), "DISPLAY=:999"),
+                             ("a compositor that is not there", no_compositor, "WAYLAND_DISPLAY=not-there"),
+                             ("neither there: X tried last", dict(no_compositor, DISPLAY=":999"), "DISPLAY=:999")):
         result = subprocess.run([case.quiz, "--display=window"], stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, env=env, timeout=WAIT)  # a hang fails the test by its traceback
         check(result.returncode == 2, "%s: status %d" % (what, result.returncode))
         lines = result.stderr.splitlines()
         check(len(lines) == 1 and lines[0].startswith("quiz: "), "%s: message: %s" % (what, result.stderr))
+        check(not named or " on %s:" % named in lines[0], "%s: the message names not %s: %s" % (what, named, lines[0]))
 
 
 # ---- the window at home on a desktop ---------------------------------------------
@@ -664,7 +673,11 @@ def icon_and_class(case):
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     wm_class = xvfb.run("xprop", "-id", window.id, "WM_CLASS", capture_output=True, text=True).stdout
-    check(wm_class.strip() == 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID), "the window's class: " + wm_class)
+    # The class is what a desktop ties to the desktop file; the instance is
+    # the library's to choose: SDL 2 gives the ID, SDL 3 the program's name.
+    named = re.findall(r'"([^"]*)"', wm_class)
+    check(named in ([APP_ID, APP_ID], [os.path.basename(case.quiz), APP_ID]),
+          "the window's class: %s, not the class %s" % (wm_class.strip(), APP_ID))
 
     def icon():
         out = xvfb.run("xprop", "-id", window.id, "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON",
@@ -732,18 +745,78 @@ def wayland_desktop(case):
 def wayland_scales(case):
     """On Wayland at output scales 2 and 3, the picture is drawn at the
     output's own pixels, at a whole-number scale of them: exactly the
-    headless picture enlarged, with not one blended pixel."""
+    headless picture enlarged, with not one blended pixel. A click lands on
+    the cell under it: the pointer's points are the output's pixels times
+    its scale."""
     skip_without("weston")
     xvfb = case.xvfb("2200x1700")
     for scale in (2, 3):
         intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
+        question_1 = case.picture(" ", "question-1-%dx.png" % scale, scale=scale)
+        answer_3 = case.picture(" 3", "answer-3-%dx.png" % scale, scale=scale)
         weston = case.weston(xvfb, width=700, height=550, scale=scale)
         run = WindowRun(case, weston.env())
-        Output(xvfb, case.folder).wait_for(intro, PALETTE_GREEN, "the intro at output scale %d" % scale)
-        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        output = Output(xvfb, case.folder)
+        output.wait_for(intro, PALETTE_GREEN, "the intro at output scale %d" % scale)
+        # Where the picture's top left pixel is on the X screen: the same
+        # offset from the intro's text there as in the picture.
+        shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
+        left, top = shown[0] - drawn[0], shown[1] - drawn[1]
+
+        def click_row(row):  # left of the row's text, in its middle
+            # Into weston's X window from outside it, as in wayland_desktop.
+            xvfb.run("xdotool", "mousemove", "2199", "1699", "mousemove", str(left + 50 * scale),
+                     str(top + ((row - 1) * 16 + 8) * scale), "click", "1", check=True)
+
+        click_row(15)
+        output.wait_for(question_1, PALETTE_RED, "question 1 after a click at output scale %d" % scale)
+        click_row(8)
+        output.wait_for(answer_3, PALETTE_RED, "answer 3 after a click on its row at output scale %d" % scale)
+        xvfb.run("xdotool", "key", "Escape", check=True)
         status = run.status()
         check(status == 0, "output scale %d: status %d" % (scale, status))
         weston.stop()
+
+
+def has_a_title_bar_plugin():
+    """Whether libdecor has a plugin to draw title bars with (in the folder
+    the build names)."""
+    folder = os.environ.get("QUIZ_LIBDECOR_PLUGIN_DIR", "")
+    return os.path.isdir(folder) and any(name.endswith(".so") for name in os.listdir(folder))
+
+
+# weston's panel, at the top of its output: the room for windows starts below it.
+WESTON_PANEL = 32
+
+
+def wayland_room(case):
+    """On Wayland the window takes the largest whole scale at which it fits
+    the room the desktop gives a window (the output less weston's panel),
+    its title bar included: on an output of 1400 x 1000, 1 with a title bar
+    (960 rows and a title bar are more than the 968 below the panel), 2
+    without a plugin to draw one (the picture alone fits). Either way the
+    window lies below the panel, within the output."""
+    skip_without("weston")
+    xvfb = case.xvfb("1600x1200")
+    weston = case.weston(xvfb, width=1400, height=1000)
+    output = Output(xvfb, case.folder)
+    no_plugins = case.path("no-plugins")
+    os.mkdir(no_plugins)
+    for what, env, scale in (("with a title bar", {}, 1),
+                             ("without a title bar plugin", {"LIBDECOR_PLUGIN_DIR": no_plugins}, 2)):
+        if not env and not has_a_title_bar_plugin():
+            print("no libdecor plugin to draw a title bar: %s not looked at" % what)
+            continue
+        intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
+        run = WindowRun(case, weston.env(**env))
+        output.wait_for(intro, PALETTE_GREEN, "the intro at scale %d, %s" % (scale, what))
+        shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
+        top = shown[1] - drawn[1]
+        check(top >= WESTON_PANEL and top + 480 * scale <= 1000,
+              "%s: the picture's rows %d to %d, not within the room below the panel (%d to 1000)"
+              % (what, top, top + 480 * scale, WESTON_PANEL))
+        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        run.expect_quiet_end("the room for a window, %s" % what)
 
 
 def clicks(case):
@@ -778,22 +851,40 @@ GL_STACK = re.compile(r"/(libGL|libEGL|libGLX|libgallium|[a-z0-9_]+_dri\.so|libv
 
 
 def no_gl_stack(case):
-    """On X the picture is drawn into the window's own pixels: with the
+    """The picture is drawn into the window's own pixels: on X into SDL's
+    window surface, on Wayland into the compositor's shared memory. With the
     window up and drawn, the process has loaded nothing of the GL stack and
-    runs two threads, its own and the one that watches signals and input."""
+    runs at most two threads (on X its own and the one that watches signals
+    and input); on Wayland it has not loaded SDL either."""
     intro_2x = case.picture("", "intro-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
+
+    def expect_light(run, desktop, sdl_allowed):
+        pid = run.process.pid
+        with open("/proc/%d/maps" % pid) as maps:
+            libraries = {line.split()[-1] for line in maps if ".so" in line}
+        gl = sorted(path for path in libraries if GL_STACK.search(path))
+        check(not gl, "%s: the window loaded the GL stack: %s" % (desktop, ", ".join(gl)))
+        sdl = sorted(path for path in libraries if "/libSDL" in path)
+        check(sdl_allowed or not sdl, "%s: the window loaded SDL: %s" % (desktop, ", ".join(sdl)))
+        threads = len(os.listdir("/proc/%d/task" % pid))
+        check(threads <= 2, "%s: the window runs %d threads, not at most 2" % (desktop, threads))
+
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
-    pid = run.process.pid
-    with open("/proc/%d/maps" % pid) as maps:
-        gl = sorted({line.split()[-1] for line in maps if GL_STACK.search(line)})
-    check(not gl, "the window loaded the GL stack: %s" % ", ".join(gl))
-    threads = len(os.listdir("/proc/%d/task" % pid))
-    check(threads <= 2, "the window runs %d threads, not 2" % threads)
+    expect_light(run, "X11", sdl_allowed=True)
     window.keys("Escape", "Escape")
     run.expect_quiet_end("the light window")
+    if not shutil.which("weston"):
+        print("no weston: the light window on Wayland is not looked at")
+        return
+    weston = case.weston(xvfb)
+    run = WindowRun(case, weston.env())
+    Output(xvfb, case.folder).wait_for(intro_2x, PALETTE_GREEN, "the intro")
+    expect_light(run, "Wayland", sdl_allowed=False)
+    xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+    run.expect_quiet_end("the light window on Wayland")
 
 
 class Output:
@@ -846,7 +937,7 @@ class Output:
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks,
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, no_gl_stack, clicks,
          full_screen_without_a_manager, full_screen_shapes, full_screen_key_held, toggles_then_a_signal,
          wake_ups_per_key, mutter_full_screen, frame_fits]
 
