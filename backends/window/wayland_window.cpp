@@ -87,7 +87,13 @@ const xdg_toplevel_listener WaylandWindow::kToplevelListener = [] {
   listener.close = &WaylandWindow::close;
   return listener;
 }();
-const wl_surface_listener WaylandWindow::kEnterListener{&WaylandWindow::entered, &WaylandWindow::left};
+// Version 4: the members of later versions stay null.
+const wl_surface_listener WaylandWindow::kEnterListener = [] {
+  wl_surface_listener listener{};
+  listener.enter = &WaylandWindow::entered;
+  listener.leave = &WaylandWindow::left;
+  return listener;
+}();
 
 WaylandWindow::~WaylandWindow() {
   for (auto& buffer : m_buffers) buffer.reset();

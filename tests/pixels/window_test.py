@@ -423,7 +423,8 @@ def icon_and_class(case):
 def wayland_desktop(case):
     """On Wayland: the app_id is the desktop file's ID; F11 makes the picture
     the whole output and back; the pointer the compositor draws is hidden
-    while keys are typed and shown again when it moves."""
+    while keys are typed and shown again when it moves; --fullscreen starts
+    in full screen, the pointer hidden."""
     skip_without("weston")
     intro = case.picture("", "intro-2x.png", scale=2)  # the largest whole scale for weston's 1400 x 1100
     question_1 = case.picture(" ", "question-1-2x.png", scale=2)
@@ -463,6 +464,18 @@ def wayland_desktop(case):
     xvfb.run("xdotool", "key", "Escape", check=True)
     status = run.status()
     check(status == 0, "Wayland, Esc: status %d" % status)
+
+    # Started in full screen: the picture is the whole output, and the
+    # pointer moved over it stays hidden.
+    run = WindowRun(case, weston.env(), extra=["--fullscreen"])
+    whole = {"#000000", PALETTE_GREEN.lower()}
+    wait_until("--fullscreen: the picture to fill the output", lambda: picture.colours() == whole)
+    xvfb.run("xdotool", "mousemove", "1599", "1199", "mousemove", "700", "550", "mousemove", "710", "560",
+             check=True)
+    check(picture.colours() == whole, "--fullscreen: the pointer is drawn over the picture")
+    xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "Wayland, --fullscreen: status %d" % status)
 
 
 def wayland_scales(case):
