@@ -87,7 +87,8 @@ const xdg_toplevel_listener WaylandWindow::kToplevelListener = [] {
   listener.close = &WaylandWindow::close;
   return listener;
 }();
-// Version 4: the members of later versions stay null.
+// The surface's version 4, as the compositor is bound: the members of later
+// versions, which Debian 13's library has, stay null.
 const wl_surface_listener WaylandWindow::kEnterListener = [] {
   wl_surface_listener listener{};
   listener.enter = &WaylandWindow::entered;

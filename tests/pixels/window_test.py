@@ -400,7 +400,11 @@ def icon_and_class(case):
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     wm_class = xvfb.run("xprop", "-id", window.id, "WM_CLASS", capture_output=True, text=True).stdout
-    check(wm_class.strip() == 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID), "the window's class: " + wm_class)
+    # The class is what a desktop ties to the desktop file; the instance is
+    # the library's to choose: SDL 2 gives the ID, SDL 3 the program's name.
+    named = re.findall(r'"([^"]*)"', wm_class)
+    check(named in ([APP_ID, APP_ID], [os.path.basename(case.quiz), APP_ID]),
+          "the window's class: %s, not the class %s" % (wm_class.strip(), APP_ID))
 
     def icon():
         out = xvfb.run("xprop", "-id", window.id, "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON",
