@@ -103,8 +103,7 @@ void Painter::paint_border(const Pixels& target, Rgb8 border) const {
 // once at its scale and copied to each of its pixel rows.
 PixelRect Painter::paint_cell(const Pixels& target, int index, Cell cell) {
   const int s = m_scale;
-  const PixelRect whole{m_left + (index % kGraphicsColumns) * kGlyphWidth * s,
-                        m_top + (index / kGraphicsColumns) * kGlyphHeight * s, kGlyphWidth * s, kGlyphHeight * s};
+  const PixelRect whole = cell_rect(index);
   const PixelRect visible = clipped(whole, target.width, target.height);
   if (visible.w == 0 || visible.h == 0) return visible;
   const pixels::Glyph& glyph = pixels::kFont8x16[cell.byte];
@@ -120,6 +119,26 @@ PixelRect Painter::paint_cell(const Pixels& target, int index, Cell cell) {
     }
   }
   return visible;
+}
+
+PixelRect Painter::cell_rect(int index) const {
+  return {m_left + (index % kGraphicsColumns) * kGlyphWidth * m_scale,
+          m_top + (index / kGraphicsColumns) * kGlyphHeight * m_scale, kGlyphWidth * m_scale,
+          kGlyphHeight * m_scale};
+}
+
+std::vector<PixelRect> Painter::changed(const GraphicsCells& before, const GraphicsCells& now) const {
+  std::vector<PixelRect> spans;
+  for (int row = 0; row < kGraphicsRows; ++row) {
+    bool row_started = false;
+    for (int column = 0; column < kGraphicsColumns; ++column) {
+      const auto index = static_cast<std::size_t>(row * kGraphicsColumns + column);
+      if (before[index] == now[index]) continue;
+      add_to_row_span(spans, clipped(cell_rect(static_cast<int>(index)), m_width, m_height), row_started);
+      row_started = true;
+    }
+  }
+  return spans;
 }
 
 std::optional<PicturePoint> Painter::picture_point(int x, int y) const {
