@@ -9,7 +9,7 @@ inline constexpr int kTextForeground = 7;
 inline constexpr int kGraphicsForeground = 15;
 
 // Where the screen output stands.
-struct Screen {
+struct ScreenState {
   bool in_graphics_mode = false;
   int columns = 80;
   int rows = 25;          // the grid; its last row lies below the text window
@@ -26,7 +26,7 @@ struct Run {
   explicit Run(platform::Machine taken) : machine(taken) {}
   platform::Machine machine;  // the caller's: the run only borrows it
   StartState start;
-  Screen screen;
+  ScreenState screen;
   bool break_checking_taken = false;
 };
 

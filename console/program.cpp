@@ -180,7 +180,7 @@ void prompt_after_report(Stop& how) {
 }
 
 // The end steps that every way out shares after its report.
-platform::Ending finish(Stop how) {
+platform::Ending run_end_steps(Stop how) {
   const auto& start = run().start;
   if (how.prompt == Prompt::after_report && start.input_is_console && start.output_is_console) {
     prompt_after_report(how);
@@ -197,7 +197,7 @@ platform::Ending finish(Stop how) {
 #if defined(__cpp_exceptions)
   throw Stop{{cause}, prompt};
 #else
-  platform::end_run_in_place(finish({{cause}, prompt}));
+  platform::end_run_in_place(run_end_steps({{cause}, prompt}));
 #endif
 }
 
@@ -284,7 +284,7 @@ Text error_message(ErrorNumber number) {
 platform::Ending start_program(platform::Machine machine, const MainRoutine& main_routine) {
   const internal::CurrentRun current(machine);
   try {
-    return finish(run_until_stopped(main_routine));
+    return run_end_steps(run_until_stopped(main_routine));
   } catch (const std::exception& failure) {
     return {platform::EndCause::unexpected, 0, failure.what()};
   } catch (...) {

@@ -23,7 +23,7 @@ constexpr platform::Cell kTextFill{' ', 0x07};  // a space in light grey on blac
 using internal::kGraphicsForeground;
 using internal::kTextForeground;
 
-internal::Screen& screen() { return internal::run().screen; }
+internal::ScreenState& screen() { return internal::run().screen; }
 
 platform::Display& display() { return internal::machine().display; }
 
@@ -164,7 +164,7 @@ const Control& control_of(char c) {
 
 void internal::reset_screen(const StartState& start) {
   const bool graphics = start.display_mode == kGraphicsMode;
-  screen() = Screen{
+  screen() = ScreenState{
       .in_graphics_mode = graphics,
       .columns = start.columns,
       .rows = start.rows,

@@ -4,7 +4,8 @@ only its own headers and those of the folders below it. The quiz sits on the
 console, the console on the platform's interfaces, the back ends on those
 interfaces and the shared platform pieces; only main/ wires the back ends in.
 Every quoted include names its file from the project's root, so that each
-header is included one way.
+header is included one way. The system's headers too are held per folder
+(SYSTEM): the quiz, the console and the key decoder include none.
 
 usage: include_graph_test.py PROJECT_ROOT [BUILD_DIR]   (a build folder inside the root is not read)
 """
@@ -38,10 +39,41 @@ ALLOWED = {
     # Run while the program is built.
     "tools": {"quiz", "console", PLATFORM, "platform/pixels"},  # the icon in the quiz's highlight colour
 }
+# Folder: the system's headers it may include (<name.h>, <folder/name.h>),
+# beside the C++ standard library's: none, the operating system's (OS), or
+# those named. The quiz, the console and the key decoder are pure code.
+OS = "the operating system's"
+SYSTEM = {
+    "quiz": set(),
+    "console": set(),
+    PLATFORM: {"dlfcn.h", "libintl.h", "signal.h", "unistd.h"},  # the module loader, the translations, SIGHUP
+    "platform/keys": set(),
+    "platform/pixels": OS,
+    "platform/posix": OS,
+    "backends/sim": set(),
+    "backends/headless": set(),
+    "backends/terminal": OS,
+    "backends/lines": set(),
+    "backends/window": OS,
+    "backends/web": OS,
+    "main": OS,
+    "main/web": set(),
+    "tools": OS,
+}
+# The libraries of one display or one piece, by the start of their headers'
+# names: only their own folders include them.
+OWNED = {
+    ("SDL", "X11/", "wayland-", "xdg-", "xkbcommon/", "linux/input"): {"backends/window"},
+    ("curses.h", "term.h", "termios.h"): {"backends/terminal"},
+    ("emscripten",): {"backends/web", "main/web"},
+    ("png.h", "zlib.h"): {"platform/pixels", "tools"},
+}
+
 # Folders whose includes are not layered: they may use any part.
 FREE = ("tests", "bench")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)
 
 
 def listed_by_git(root):
@@ -80,13 +112,30 @@ def sources(root, skipped):
     return [f for f in found if not any(f == s or f.startswith(s + "/") for s in skipped)]
 
 
+def system_faults(source, folder, included):
+    """The system's headers (not the C++ standard library's, whose names have
+    no ".h" and no folder) the folder may not include."""
+    allowed = SYSTEM.get(folder, set())
+    for header in included:
+        if not (header.endswith(".h") or "/" in header):
+            continue
+        owners = next((folders for starts, folders in OWNED.items() if header.startswith(starts)), None)
+        if owners is not None and folder not in owners:
+            yield "%s includes <%s>: only %s may" % (source, header, ", ".join(sorted(owners)))
+        elif owners is None and allowed != OS and header not in allowed:
+            yield "%s includes <%s>: %s may not include the system's <%s>" % (source, header, folder, header)
+
+
 def faults(root, skipped):
     for source in sorted(sources(root, skipped)):
         if not os.path.isfile(os.path.join(root, source)):
             continue  # deleted, not yet committed
         folder = os.path.dirname(source)
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
-            includes = INCLUDE.findall(text.read())
+            code = text.read()
+        includes = INCLUDE.findall(code)
+        if folder.split("/")[0] not in FREE:
+            yield from system_faults(source, folder, SYSTEM_INCLUDE.findall(code))
         for included in includes:
             if not os.path.isfile(os.path.join(root, included)):
                 yield "%s includes \"%s\", which is no path from the project's root" % (source, included)

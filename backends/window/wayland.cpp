@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "backends/window/module.h"
-#include "backends/window/session.h"
+#include "backends/window/environment.h"
 #include "backends/window/wayland_connection.h"
 #include "backends/window/wayland_input.h"
 #include "backends/window/wayland_window.h"

@@ -252,7 +252,7 @@ function makePage(document, restart) {
     else document.documentElement.requestFullscreen().catch(() => {});
   });
   document.addEventListener("fullscreenchange", () => {
-    fullScreen.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
+    showWords(fullScreen, document.fullscreenElement ? N_("Leave full screen") : N_("Full screen"));
   });
 
   // Folded lines unfold in the picture's place, and fold again.
@@ -290,6 +290,18 @@ function makePage(document, restart) {
     }
     body.classList.add("laid-out");
   }
+  // The intro, which every run starts with, as the program draws it (the
+  // build has it draw it): shown while the program is still on its way, in
+  // its place and at its scale, so that its own first picture changes no
+  // pixel. Keys typed meanwhile wait for it.
+  const intro = new Image();
+  intro.src = "intro.png";
+  intro.decode().then(() => {
+    if (shown) return;
+    pictureContext.drawImage(intro, 0, 0);
+    shown = true;
+    draw(picture, scale);
+  }, () => {});  // the program's own comes all the same
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
@@ -320,10 +332,11 @@ function makePage(document, restart) {
       events.length = 0;  // only a key or click from now on starts it again
       wake = null;
       over = true;
-      ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
+      if (how) showWords(ended, N_("The program has ended (%s). Press a key or click to start it again."), how);
+      else showWords(ended, N_("The program has ended. Press a key or click to start it again."));
       ended.hidden = false;
       fit();  // a longer line, which a narrow column may need more rows for
-      reader.ended(ended.textContent);
+      reader.ended(ended.textContent, ended.lang);
     },
   };
 }
@@ -342,21 +355,21 @@ function startQuiz(document) {
     document.body.classList.remove("folded", "unfolded");
     document.body.classList.add("laid-out");
     const line = document.getElementById("failure");
-    line.textContent = reason;
+    showWords(line, reason);
     line.hidden = false;
   }
-  const notDownloaded = "The quiz's program could not be downloaded whole. Check the connection and " +
-                        "reload the page; if this goes on, the site lacks a file of it (quiz.js or quiz.wasm).";
+  const notDownloaded = N_("The quiz's program could not be downloaded whole. Check the connection and " +
+                           "reload the page; if this goes on, the site lacks a file of it (quiz.js or quiz.wasm).");
   if (typeof WebAssembly !== "object") {
-    return fail("This browser lacks WebAssembly, which the quiz runs on. Open the page in a browser that has it: any current one does.");
+    return fail(N_("This browser lacks WebAssembly, which the quiz runs on. Open the page in a browser that has it: any current one does."));
   }
   if (location.protocol === "file:") {
-    return fail("The quiz cannot start from a file opened in the browser: the browser loads its program only from " +
-                "a web server. Serve this folder with one (python3 -m http.server, for one) and open its address.");
+    return fail(N_("The quiz cannot start from a file opened in the browser: the browser loads its program only from " +
+                   "a web server. Serve this folder with one (python3 -m http.server, for one) and open its address."));
   }
   if (!mayCompile()) {
-    return fail("This site's Content-Security-Policy forbids WebAssembly, which the quiz runs on: " +
-                "the site must allow it ('wasm-unsafe-eval' in script-src).");
+    return fail(N_("This site's Content-Security-Policy forbids WebAssembly, which the quiz runs on: " +
+                   "the site must allow it ('wasm-unsafe-eval' in script-src)."));
   }
   if (typeof createQuiz !== "function" || !compiling) return fail(notDownloaded);
   // Any other failure, once the program is here, is said as it is: the
@@ -371,8 +384,12 @@ function startQuiz(document) {
     return {};  // the exports come later, to receive
   };
   // Each run is an instance of its own, made from the one compiled module:
-  // the end of a run drops its instance with all it held.
-  const run = () => createQuiz({ page, instantiateWasm }).catch(failed);
+  // the end of a run drops its instance with all it held. Where a new
+  // version of the site has come meanwhile, the next run is the page anew,
+  // all of it of that version.
+  let updated = false;
+  navigator.serviceWorker?.addEventListener("controllerchange", () => { updated = true; });
+  const run = () => updated ? location.reload() : createQuiz({ page, instantiateWasm }).catch(failed);
   const page = makePage(document, run);
   run();
   // Kept for offline visits and for installing as an app; the page works without it.
@@ -409,22 +426,29 @@ async function download(url, progress) {
 }
 
 // The loading line counts the download in per cent, or in KB where the
-// whole is not known; the live region says it at each quarter.
+// whole is not known; the live region says it at each quarter. The download
+// may start before the page is read: the count shows once the page's words
+// are in the visitor's language (words.js, which runs once it is read).
 function loadingLine(document) {
-  const line = document.getElementById("ended"), spoken = document.getElementById("spoken");
-  const start = line.textContent;
-  let said = "";
+  let line, spoken, start, said = "";
   return (loaded, total) => {
+    if (typeof showWords !== "function") return;
+    line ??= document.getElementById("ended");
+    spoken ??= document.getElementById("spoken");
+    start ??= line.textContent;
     const share = total ? Math.min(100, Math.floor(loaded * 100 / total)) : 0;
     line.textContent = `${start} ${total ? `${share} %` : `${Math.round(loaded / 1024)} KB`}`;
     const step = total ? `${Math.floor(share / 25) * 25} %` : `${Math.floor(loaded / 102400) * 100} KB`;
-    if (step !== said) spoken.textContent = `${start} ${said = step}`;
+    if (step !== said) {
+      spoken.textContent = `${start} ${said = step}`;
+      spoken.lang = line.lang || document.documentElement.lang;
+    }
   };
 }
 
-// The program's WebAssembly, downloaded and compiled while the rest of the
-// page starts (this script runs once the page is read, before the program's
-// JavaScript); none where the page cannot start it.
+// The program's WebAssembly, downloaded and compiled as it comes, while the
+// rest of the page loads (this script runs as soon as it is here, before
+// the page is read whole); none where the page cannot start it.
 function startCompiling(document) {
   if (typeof WebAssembly !== "object" || document.defaultView.location.protocol === "file:" || !mayCompile()) return null;
   const module = WebAssembly.compileStreaming(download(new URL("quiz.wasm", document.baseURI), loadingLine(document)));
@@ -433,4 +457,7 @@ function startCompiling(document) {
 }
 
 const compiling = startCompiling(document);
-document.addEventListener("DOMContentLoaded", () => startQuiz(document));
+// The page starts once it is read and its other scripts (deferred) have
+// run: at DOMContentLoaded, or at once where this script came after it.
+if (performance.getEntriesByType("navigation")[0]?.domContentLoadedEventStart > 0) startQuiz(document);
+else document.addEventListener("DOMContentLoaded", () => startQuiz(document));

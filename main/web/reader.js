@@ -17,10 +17,11 @@
 // region empties once it has spoken, so that a reader going through the page
 // meets each text once.
 const kSpokenFor = 1500;  // milliseconds
-// The words before the highlighted answer, as the line display writes them.
-const kHighlighted = "Highlighted: ";
+// The words before the highlighted answer, as the line display writes them,
+// in the page's language (words.js).
+const kHighlighted = N_("Highlighted: ");
 // The name of a list that no paragraph before it labels.
-const kScreenName = "the quiz's screen";
+const kScreenName = N_("the quiz's screen");
 
 function makeReader(document, { choose, confirm }) {
   const region = document.getElementById("screen-text");
@@ -99,7 +100,7 @@ function makeReader(document, { choose, confirm }) {
     const list = document.createElement("div");
     list.id = "answers";
     list.setAttribute("role", "listbox");
-    list.setAttribute("aria-label", labels.length ? labels.join(" ") : kScreenName);
+    list.setAttribute("aria-label", labels.length ? labels.join(" ") : _(kScreenName));
     // An answer on each option; the text the list is made of on one.
     const rows = block.answers ? block.rows : [block.rows.join(" ")];
     list.append(...rows.map((row, n) => optionOf(row, n, block.answers)));
@@ -114,7 +115,7 @@ function makeReader(document, { choose, confirm }) {
     for (const option of answerOptions()) {
       const on = option === selected;
       option.setAttribute("aria-selected", String(on));
-      const state = on ? [Object.assign(document.createElement("span"), { lang: pageLanguage(), textContent: kHighlighted })] : [];
+      const state = on ? [Object.assign(document.createElement("span"), { lang: languageOf(kHighlighted), textContent: _(kHighlighted) })] : [];
       option.replaceChildren(...state, option.dataset.text);
     }
   }
@@ -177,7 +178,7 @@ function makeReader(document, { choose, confirm }) {
     if (selected && !finishing && asked === null && current.contains(document.activeElement) && document.activeElement !== selected) {
       selected.focus({ preventScroll: true });
     }
-    return selected ? [[kHighlighted, pageLanguage()], [selected.dataset.text, "fi"]] : [];
+    return selected ? [[_(kHighlighted), languageOf(kHighlighted)], [selected.dataset.text, "fi"]] : [];
   }
 
   return {
@@ -198,6 +199,7 @@ function makeReader(document, { choose, confirm }) {
       shown = { key, selected };
     },
     focus,
-    ended(line) { say([[line, pageLanguage()]]); },
+    // The end line is the page's words, in the language they show in.
+    ended(line, lang) { say([[line, lang || pageLanguage()]]); },
   };
 }

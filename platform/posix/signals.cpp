@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/ending.h"
 
@@ -55,12 +57,15 @@ std::atomic<bool> stop_requested{false};
 std::atomic<bool> resumed{false};
 std::atomic<bool> resized{false};
 
-constexpr int kUndoSlots = 8;
-struct UndoSlot {
+// The undo actions, a stack: the newest on top, run first. An action that
+// goes before those above it leaves a hole, closed once they go too. Only
+// the program's own thread registers them.
+struct UndoEntry {
   std::atomic<Undo> undo{nullptr};
   std::atomic<void*> context{nullptr};
 };
-std::array<UndoSlot, kUndoSlots> undo_slots;
+std::array<UndoEntry, kMostUndoActions> undo_stack;
+std::atomic<int> undo_depth{0};
 
 struct sigaction saved_notice_actions[kNoticeSignals.size()];
 
@@ -87,8 +92,8 @@ void on_notice(int signal) {
 }
 
 void on_fault(int signal) {
-  for (int slot = kUndoSlots - 1; slot >= 0; --slot) {
-    if (const Undo undo = undo_slots[slot].undo.load()) undo(undo_slots[slot].context.load());
+  for (int entry = undo_depth.load() - 1; entry >= 0; --entry) {
+    if (const Undo undo = undo_stack[entry].undo.load()) undo(undo_stack[entry].context.load());
   }
   // The handler ran once (SA_RESETHAND): the signal now does what it always
   // does, killing the process.
@@ -201,18 +206,22 @@ void stop_process() {
 
 void write_even_in_background() { ::signal(SIGTTOU, SIG_IGN); }
 
-UndoOnFault::UndoOnFault(Undo undo, void* context) : m_slot(-1) {
-  for (int slot = 0; slot < kUndoSlots; ++slot) {
-    if (undo_slots[slot].undo.load() != nullptr) continue;
-    undo_slots[slot].context.store(context);
-    undo_slots[slot].undo.store(undo);
-    m_slot = slot;
-    return;
+UndoOnFault::UndoOnFault(Undo undo, void* context) : m_entry(undo_depth.load()) {
+  if (m_entry == kMostUndoActions) {
+    // A fault of the program: one action more would be lost on a fault.
+    std::fprintf(stderr, "quiz: more than %d undo actions at once\n", kMostUndoActions);
+    std::abort();
   }
+  undo_stack[m_entry].context.store(context);
+  undo_stack[m_entry].undo.store(undo);
+  undo_depth.store(m_entry + 1);
 }
 
 UndoOnFault::~UndoOnFault() {
-  if (m_slot >= 0) undo_slots[m_slot].undo.store(nullptr);
+  undo_stack[m_entry].undo.store(nullptr);
+  int depth = undo_depth.load();
+  while (depth > 0 && undo_stack[depth - 1].undo.load() == nullptr) --depth;
+  undo_depth.store(depth);
 }
 
 }  // namespace platform::posix::signals

@@ -47,7 +47,13 @@ void write_even_in_background();
 // signal handler: it may only make async-signal-safe calls.
 using Undo = void (*)(void* context);
 
-// An undo action for as long as the object lives.
+// At most this many at once: the program holds three (the terminal's
+// session, two output files). One more is a fault of the program, and it
+// ends there, saying so, before anything is left unprotected.
+inline constexpr int kMostUndoActions = 8;
+
+// An undo action for as long as the object lives. On a fault the actions
+// run newest first.
 class UndoOnFault {
  public:
   UndoOnFault(Undo undo, void* context);
@@ -56,7 +62,7 @@ class UndoOnFault {
   UndoOnFault& operator=(const UndoOnFault&) = delete;
 
  private:
-  int m_slot;
+  int m_entry;
 };
 
 }  // namespace platform::posix::signals

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_host.h"
 
@@ -46,6 +49,46 @@ TEST(FaultTest, AStackOverflowStillRunsTheUndoActionsAndDiesOfTheFault) {
   const bool left = std::filesystem::exists(path);
   std::filesystem::remove(path);
   EXPECT_FALSE(left) << "the undo action did not run";
+}
+
+// An undo action that writes its letter where the test reads it.
+int undo_record = -1;
+void record_letter(void* letter) { [[maybe_unused]] auto n = ::write(undo_record, letter, 1); }
+
+[[noreturn]] void fault_with_a_hole_in_the_undo_stack(const std::string& path) {
+  if (!signals::install()) std::_Exit(2);
+  undo_record = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  static char letters[] = "ABCD";
+  signals::UndoOnFault a(record_letter, &letters[0]);
+  auto b = std::make_unique<signals::UndoOnFault>(record_letter, &letters[1]);
+  signals::UndoOnFault c(record_letter, &letters[2]);
+  b.reset();  // before the one above it
+  signals::UndoOnFault d(record_letter, &letters[3]);
+  ::raise(SIGSEGV);
+  std::_Exit(0);
+}
+
+TEST(FaultTest, TheUndoActionsRunNewestFirstAlsoAfterOneWentBeforeItsTurn) {
+  const auto path = (std::filesystem::temp_directory_path() / ("quiz-undo-" + std::to_string(::getpid()))).string();
+  std::ofstream{path};
+  EXPECT_EXIT(fault_with_a_hole_in_the_undo_stack(path), testing::KilledBySignal(SIGSEGV), "");
+  std::string order;
+  std::getline(std::ifstream(path), order);
+  std::filesystem::remove(path);
+  EXPECT_EQ(order, "DCA");
+}
+
+[[noreturn]] void register_one_undo_action_too_many() {
+  std::vector<std::unique_ptr<signals::UndoOnFault>> held;
+  for (int n = 0; n <= signals::kMostUndoActions; ++n) {
+    held.push_back(std::make_unique<signals::UndoOnFault>([](void*) {}, nullptr));
+  }
+  std::_Exit(0);
+}
+
+TEST(FaultTest, OneUndoActionPastTheBoundEndsTheProgramSayingSo) {
+  EXPECT_DEATH(register_one_undo_action_too_many(),
+               "more than " + std::to_string(signals::kMostUndoActions) + " undo actions at once");
 }
 
 [[noreturn]] void end_with_the_termination_noted(std::initializer_list<int> arriving) {

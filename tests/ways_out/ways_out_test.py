@@ -47,7 +47,7 @@ def measure_idle(pid, display):
     check(written == 0, "the program wrote %d bytes while idle" % written)
 
 
-class Run:
+class WayRun:
     """What every display's run gives the rows: a folder for the dump, the
     program's standard streams set up as a way asks."""
 
@@ -266,7 +266,7 @@ def end(display, run):
 
 def play_once(display, way, delay=None):
     """One run; its status."""
-    run = Run(way, display)
+    run = WayRun(way, display)
     try:
         display.start(run)
         if delay is not None:

@@ -1,5 +1,5 @@
-// What the window's start asks of the process and the desktop session
-// before it opens anything.
+// What the window's start reads of the process's environment: the desktop
+// session's names and standard input, before it opens anything.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "backends/window/session.h"
+#include "backends/window/environment.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
