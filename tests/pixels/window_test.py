@@ -806,6 +806,31 @@ def has_a_title_bar_plugin():
     return os.path.isdir(folder) and any(name.endswith(".so") for name in os.listdir(folder))
 
 
+def wayland_held_key(case):
+    """On Wayland a held key repeats (the compositor leaves repeating to the
+    window, at its rate): Down held on a question moves the highlight on and
+    on, past answer 2, where one press would leave it."""
+    skip_without("weston")
+    intro = case.picture("", "intro-2x.png", scale=2)
+    question_1 = case.picture(" ", "question-1-2x.png", scale=2)
+    answer_4 = case.picture(" 4", "answer-4-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    weston = case.weston(xvfb)
+    picture = Output(xvfb, case.folder)
+    run = WindowRun(case, weston.env())
+    picture.wait_for(intro, PALETTE_GREEN, "the intro")
+    xvfb.run("xdotool", "key", "space", check=True)
+    picture.wait_for(question_1, PALETTE_RED, "question 1")
+    xvfb.run("xdotool", "keydown", "Down", check=True)
+    try:
+        picture.wait_for(answer_4, PALETTE_RED, "answer 4 highlighted, Down held")
+    finally:
+        xvfb.run("xdotool", "keyup", "Down", check=True)
+    xvfb.run("xdotool", "key", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "Wayland, Esc after a held key: status %d" % status)
+
+
 # weston's panel, at the top of its output: the room for windows starts below it.
 WESTON_PANEL = 32
 
@@ -958,7 +983,7 @@ class Output:
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, no_gl_stack, clicks,
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, wayland_held_key, no_gl_stack, clicks,
          full_screen_without_a_manager, full_screen_shapes, full_screen_key_held, toggles_then_a_signal,
          wake_ups_per_key, mutter_full_screen, frame_fits]
 
