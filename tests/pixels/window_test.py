@@ -833,6 +833,8 @@ def wayland_held_key(case):
 
 # weston's panel, at the top of its output: the room for windows starts below it.
 WESTON_PANEL = 32
+# The height of the title bar libdecor's cairo plugin draws, its buttons as wide.
+TITLE_BAR = 24
 
 
 def wayland_room(case):
@@ -841,7 +843,8 @@ def wayland_room(case):
     its title bar included: on an output of 1400 x 1000, 1 with a title bar
     (960 rows and a title bar are more than the 968 below the panel), 2
     without a plugin to draw one (the picture alone fits). Either way the
-    window lies below the panel, within the output."""
+    window lies below the panel, within the output; the title bar's close
+    button ends the program."""
     skip_without("weston")
     xvfb = case.xvfb("1600x1200")
     weston = case.weston(xvfb, width=1400, height=1000)
@@ -857,11 +860,17 @@ def wayland_room(case):
         run = WindowRun(case, weston.env(**env))
         output.wait_for(intro, PALETTE_GREEN, "the intro at scale %d, %s" % (scale, what))
         shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
-        top = shown[1] - drawn[1]
+        left, top = shown[0] - drawn[0], shown[1] - drawn[1]
         check(top >= WESTON_PANEL and top + 480 * scale <= 1000,
               "%s: the picture's rows %d to %d, not within the room below the panel (%d to 1000)"
               % (what, top, top + 480 * scale, WESTON_PANEL))
-        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        if env:
+            xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        else:
+            # The title bar's close button, at its right end, in the middle
+            # of its height, ends the program as closing a window does.
+            xvfb.run("xdotool", "mousemove", str(left + 640 * scale - TITLE_BAR // 2), str(top - TITLE_BAR // 2),
+                     "click", "1", check=True)
         run.expect_quiet_end("the room for a window, %s" % what)
 
 
