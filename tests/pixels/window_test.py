@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from cases import main as run_cases  # noqa: E402
@@ -810,7 +811,8 @@ def has_a_title_bar_plugin():
 def wayland_held_key(case):
     """On Wayland a held key repeats (the compositor leaves repeating to the
     window, at its rate): Down held on a question moves the highlight on and
-    on, past answer 2, where one press would leave it."""
+    on, past answer 2, where one press would leave it; let go, it stops, and
+    the window sleeps."""
     skip_without("weston")
     intro = case.picture("", "intro-2x.png", scale=2)
     question_1 = case.picture(" ", "question-1-2x.png", scale=2)
@@ -827,10 +829,19 @@ def wayland_held_key(case):
         picture.wait_for(answer_4, PALETTE_RED, "answer 4 highlighted, Down held")
     finally:
         xvfb.run("xdotool", "keyup", "Down", check=True)
+    # Let go, the key repeats no more: the window sleeps until something
+    # happens (a count of wake-ups, not a time).
+    settled(run.process.pid)
+    before = wake_ups(run.process.pid)
+    time.sleep(IDLE_SECONDS)
+    woken = wake_ups(run.process.pid) - before
+    check(woken <= 2, "the window woke %d times in %d s after the held key was let go" % (woken, IDLE_SECONDS))
     xvfb.run("xdotool", "key", "Escape", check=True)
     status = run.status()
     check(status == 0, "Wayland, Esc after a held key: status %d" % status)
 
+
+IDLE_SECONDS = 5
 
 # weston's panel, at the top of its output: the room for windows starts below it.
 WESTON_PANEL = 32
