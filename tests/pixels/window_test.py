@@ -22,8 +22,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from cases import main as run_cases  # noqa: E402
 from facts import fact  # noqa: E402
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, dies_with_the_test, headless_picture,  # noqa: E402
-                      same_pictures, screen_shows_colour, settled, skip_without, wait_until, wake_ups)
+from displays import (WAIT, Failure, Output, Weston, Window, Xvfb, check, dies_with_the_test,  # noqa: E402
+                      headless_picture, screen_shows_colour, settled, skip_without, wait_until,
+                      wake_ups)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -952,55 +953,6 @@ def no_gl_stack(case):
     expect_light(run, "Wayland", sdl_allowed=False)
     xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
     run.expect_quiet_end("the light window on Wayland")
-
-
-class Output:
-    """What weston shows on the X screen: the picture found by the bounding
-    box of a colour of the palette that only the program draws there."""
-
-    def __init__(self, xvfb, folder):
-        self.xvfb = xvfb
-        self.now = os.path.join(folder, "output.png")
-        self.folder = folder
-
-    def grab(self):
-        return self.xvfb.run("import", "-window", "root", self.now, stderr=subprocess.DEVNULL).returncode == 0
-
-    def colours(self):
-        if not self.grab():
-            return set()
-        out = subprocess.run(["convert", self.now, "-unique-colors", "-depth", "8", "txt:-"], capture_output=True,
-                             text=True, check=True).stdout
-        return set(re.findall(r"#[0-9a-f]{6}", out.lower()))
-
-    @staticmethod
-    def box_of(picture, colour):
-        """The bounding box of COLOUR in PICTURE: x, y, width, height."""
-        out = subprocess.run(["convert", picture, "-fill", "black", "+opaque", colour, "-trim",
-                              "-format", "%X %Y %w %h", "info:"], capture_output=True, text=True, check=True).stdout
-        x, y, w, h = out.replace("+", "").split()
-        return int(x), int(y), int(w), int(h)
-
-    def box(self, colour):
-        self.grab()
-        return self.box_of(self.now, colour)
-
-    def shows(self, expected, colour):
-        """The part of the output that COLOUR spans is that part of EXPECTED."""
-        if not self.grab():
-            return False
-        found, wanted = self.box_of(self.now, colour), self.box_of(expected, colour)
-        if found[2:] != wanted[2:]:
-            return False
-        parts = []
-        for picture, (x, y, w, h) in ((self.now, found), (expected, wanted)):
-            part = os.path.join(self.folder, "part-%d.png" % len(parts))
-            subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
-            parts.append(part)
-        return same_pictures(*parts)
-
-    def wait_for(self, expected, colour, what):
-        wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
