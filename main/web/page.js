@@ -305,6 +305,13 @@ function makePage(document, restart) {
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
+  // A change of device pixels per CSS pixel alone (the browser's zoom where
+  // the window's CSS size stays, a screen of another density) is no resize:
+  // the page is placed anew for it too.
+  (function watchDensity() {
+    window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
+      .addEventListener("change", () => { fit(); watchDensity(); }, { once: true });
+  })();
   fit();
   canvas.focus({ preventScroll: true });
 
