@@ -304,6 +304,7 @@ class Xvfb:
     is ready."""
 
     def __init__(self, folder, size="1280x1024"):
+        self.size = tuple(int(n) for n in size.split("x"))
         read_end, write_end = os.pipe()
         self.log = os.path.join(folder, "xvfb-%s.log" % size)
         with open(self.log, "wb") as log:
@@ -365,7 +366,11 @@ class Weston:
             wait_until("weston's panel", lambda: self.pixel(middle_of_the_panel) not in ("", "#000000"))
             # Its pointer parked on the panel's right end: where weston last
             # saw it, it is drawn over any window that sets an image for it.
-            xvfb.run("xdotool", "mousemove", str(width * scale - 4 * scale), str(4 * scale), check=True)
+            # Weston follows a pointer that comes into its X window; one that
+            # only moves within it, it may not.
+            outside = [str(xvfb.size[0] - 1), str(xvfb.size[1] - 1)]
+            xvfb.run("xdotool", "mousemove", *outside, "mousemove", str(width * scale - 4 * scale), str(4 * scale),
+                     check=True)
         except Failure:
             self.stop()
             with open(self.log, errors="replace") as log:

@@ -881,9 +881,12 @@ def wayland_room(case):
             xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
         else:
             # The title bar's close button, at its right end, in the middle
-            # of its height, ends the program as closing a window does.
-            xvfb.run("xdotool", "mousemove", str(left + 640 * scale - TITLE_BAR // 2), str(top - TITLE_BAR // 2),
-                     "click", "1", check=True)
+            # of its height, ends the program as closing a window does. The
+            # pointer comes into weston's X window from outside it, as in
+            # wayland_desktop: moved within it only, weston may not follow.
+            button = (left + 640 * scale - TITLE_BAR // 2, top - TITLE_BAR // 2)
+            xvfb.run("xdotool", "mousemove", "1599", "1199", "mousemove", str(button[0]), str(button[1]), check=True)
+            xvfb.run("xdotool", "click", "1", check=True)
         run.expect_quiet_end("the room for a window, %s" % what)
 
 
