@@ -7,7 +7,7 @@
 // word stays English.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withSession } from "./browser_session.mjs";
 
@@ -138,4 +138,20 @@ test("a word whose translation is missing shows in English and says so", { timeo
   assert.deepEqual(wrongWords(english.loading, seen.loading, seen.translations.fi, "fi"), []);
   assert.deepEqual(wrongWords(english.ended, seen.ended, seen.translations.fi, "fi"), []);
   assert.ok(seen.loading.some(word => word.text === "Keys and more" && word.lang === "en"), "a word left in English");
+});
+
+// Where the program cannot start (its WebAssembly missing), the page says
+// why in the visitor's language too.
+test("the line that says why the quiz cannot start is in the browser's language", { timeout: 60_000 }, async () => {
+  const withoutProgram = folder => rmSync(join(folder, "quiz.wasm"));
+  const failure = session => session.page.goto(session.address)
+    .then(() => session.page.waitForSelector("#failure:not([hidden])", { timeout: 20_000 }))
+    .then(() => session.page.evaluate(() => ({ text: document.getElementById("failure").textContent,
+                                               lang: document.getElementById("failure").closest("[lang]").lang,
+                                               translations: kPageTranslations })));
+  const english = await withSession({ language: "en", prepare: withoutProgram }, failure);
+  const finnish = await withSession({ language: "fi", prepare: withoutProgram }, failure);
+  assert.equal(english.lang, "en");
+  assert.ok(Object.hasOwn(finnish.translations.fi, english.text), `"${english.text}" has a Finnish translation`);
+  assert.deepEqual({ text: finnish.text, lang: finnish.lang }, { text: finnish.translations.fi[english.text], lang: "fi" });
 });
