@@ -879,6 +879,7 @@ def clicks(case):
     """A click on the picture is the key it stands for: on the intro any key
     (the quiz starts); on an answer's row that answer's digit (it is
     highlighted); on a question's other rows nothing. Confirming stays Enter's."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     answer_3_2x = case.picture(" 3", "answer-3-2x.png", scale=2)
     answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
@@ -887,6 +888,9 @@ def clicks(case):
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
 
+    # A click before the window shows the intro may come before the program
+    # takes clicks (the window is there before its first picture).
+    window.wait_for_picture(intro_2x, "the intro")
     click_row(window, 15)
     window.wait_for_picture(question_1_2x, "question 1 after a click on the intro")
     click_row(window, 8)
