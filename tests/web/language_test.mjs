@@ -92,21 +92,21 @@ async function visit(session) {
   return { ...seen, loading, ended };
 }
 
-// The browser's languages, and the page's: the first of them that the page
-// has words in.
-const kCases = [
-  { browser: "fi", page: "fi" },
-  { browser: "sv-SE,fi", page: "fi" },
-  { browser: "fi-FI,en", page: "fi" },
-  { browser: "de-DE", page: "en" },
-  { browser: "en-GB,fi", page: "en" },
-];
+// The browsers' languages: the page's is the first of them that it has
+// words in (English or one of the build's translations), English where none.
+const kBrowsers = ["fi", "sv-SE,fi", "fi-FI,en", "de-DE", "en-GB,fi", "xx,de-DE"];
+function pageLanguageFor(browser, translations) {
+  const has = language => language === "en" || Object.hasOwn(translations, language);
+  return browser.split(",").map(tag => tag.toLowerCase().split("-")[0]).find(has) ?? "en";
+}
 
 test("the page speaks the browser's language: Finnish for Finnish, English otherwise", { timeout: 240_000 }, async () => {
   const english = await withSession({ language: "en" }, visit);
   assert.equal(english.lang, "en");
   assert.ok(english.translations.fi, "the page has Finnish words");
-  for (const c of kCases) {
+  assert.equal(pageLanguageFor("fi", english.translations), "fi", "a Finnish browser gets a Finnish page");
+  for (const browser of kBrowsers) {
+    const c = { browser, page: pageLanguageFor(browser, english.translations) };
     const seen = await withSession({ language: c.browser }, visit);
     const what = `a browser in ${c.browser}`;
     assert.equal(seen.lang, c.page, `${what}: the page's language`);
