@@ -17,12 +17,14 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from cases import main as run_cases  # noqa: E402
 from facts import fact  # noqa: E402
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, dies_with_the_test, headless_picture,  # noqa: E402
-                      same_pictures, screen_shows_colour, settled, skip_without, wait_until, wake_ups)
+from displays import (WAIT, Failure, Output, Weston, Window, Xvfb, check, dies_with_the_test,  # noqa: E402
+                      headless_picture, screen_shows_colour, settled, skip_without, wait_until,
+                      wake_ups)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -807,8 +809,45 @@ def has_a_title_bar_plugin():
     return os.path.isdir(folder) and any(name.endswith(".so") for name in os.listdir(folder))
 
 
+def wayland_held_key(case):
+    """On Wayland a held key repeats (the compositor leaves repeating to the
+    window, at its rate): Down held on a question moves the highlight on and
+    on, past answer 2, where one press would leave it; let go, it stops, and
+    the window sleeps."""
+    skip_without("weston")
+    intro = case.picture("", "intro-2x.png", scale=2)
+    question_1 = case.picture(" ", "question-1-2x.png", scale=2)
+    answer_4 = case.picture(" 4", "answer-4-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    weston = case.weston(xvfb)
+    picture = Output(xvfb, case.folder)
+    run = WindowRun(case, weston.env())
+    picture.wait_for(intro, PALETTE_GREEN, "the intro")
+    xvfb.run("xdotool", "key", "space", check=True)
+    picture.wait_for(question_1, PALETTE_RED, "question 1")
+    xvfb.run("xdotool", "keydown", "Down", check=True)
+    try:
+        picture.wait_for(answer_4, PALETTE_RED, "answer 4 highlighted, Down held")
+    finally:
+        xvfb.run("xdotool", "keyup", "Down", check=True)
+    # Let go, the key repeats no more: the window sleeps until something
+    # happens (a count of wake-ups, not a time).
+    settled(run.process.pid)
+    before = wake_ups(run.process.pid)
+    time.sleep(IDLE_SECONDS)
+    woken = wake_ups(run.process.pid) - before
+    check(woken <= 2, "the window woke %d times in %d s after the held key was let go" % (woken, IDLE_SECONDS))
+    xvfb.run("xdotool", "key", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "Wayland, Esc after a held key: status %d" % status)
+
+
+IDLE_SECONDS = 5
+
 # weston's panel, at the top of its output: the room for windows starts below it.
 WESTON_PANEL = 32
+# The height of the title bar libdecor's cairo plugin draws, its buttons as wide.
+TITLE_BAR = 24
 
 
 def wayland_room(case):
@@ -817,7 +856,8 @@ def wayland_room(case):
     its title bar included: on an output of 1400 x 1000, 1 with a title bar
     (960 rows and a title bar are more than the 968 below the panel), 2
     without a plugin to draw one (the picture alone fits). Either way the
-    window lies below the panel, within the output."""
+    window lies below the panel, within the output; the title bar's close
+    button ends the program."""
     skip_without("weston")
     xvfb = case.xvfb("1600x1200")
     weston = case.weston(xvfb, width=1400, height=1000)
@@ -833,11 +873,20 @@ def wayland_room(case):
         run = WindowRun(case, weston.env(**env))
         output.wait_for(intro, PALETTE_GREEN, "the intro at scale %d, %s" % (scale, what))
         shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
-        top = shown[1] - drawn[1]
+        left, top = shown[0] - drawn[0], shown[1] - drawn[1]
         check(top >= WESTON_PANEL and top + 480 * scale <= 1000,
               "%s: the picture's rows %d to %d, not within the room below the panel (%d to 1000)"
               % (what, top, top + 480 * scale, WESTON_PANEL))
-        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        if env:
+            xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        else:
+            # The title bar's close button, at its right end, in the middle
+            # of its height, ends the program as closing a window does. The
+            # pointer comes into weston's X window from outside it, as in
+            # wayland_desktop: moved within it only, weston may not follow.
+            button = (left + 640 * scale - TITLE_BAR // 2, top - TITLE_BAR // 2)
+            xvfb.run("xdotool", "mousemove", "1599", "1199", "mousemove", str(button[0]), str(button[1]), check=True)
+            xvfb.run("xdotool", "click", "1", check=True)
         run.expect_quiet_end("the room for a window, %s" % what)
 
 
@@ -845,6 +894,7 @@ def clicks(case):
     """A click on the picture is the key it stands for: on the intro any key
     (the quiz starts); on an answer's row that answer's digit (it is
     highlighted); on a question's other rows nothing. Confirming stays Enter's."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     answer_3_2x = case.picture(" 3", "answer-3-2x.png", scale=2)
     answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
@@ -853,6 +903,9 @@ def clicks(case):
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
 
+    # A click before the window shows the intro may come before the program
+    # takes clicks (the window is there before its first picture).
+    window.wait_for_picture(intro_2x, "the intro")
     click_row(window, 15)
     window.wait_for_picture(question_1_2x, "question 1 after a click on the intro")
     click_row(window, 8)
@@ -909,57 +962,8 @@ def no_gl_stack(case):
     run.expect_quiet_end("the light window on Wayland")
 
 
-class Output:
-    """What weston shows on the X screen: the picture found by the bounding
-    box of a colour of the palette that only the program draws there."""
-
-    def __init__(self, xvfb, folder):
-        self.xvfb = xvfb
-        self.now = os.path.join(folder, "output.png")
-        self.folder = folder
-
-    def grab(self):
-        return self.xvfb.run("import", "-window", "root", self.now, stderr=subprocess.DEVNULL).returncode == 0
-
-    def colours(self):
-        if not self.grab():
-            return set()
-        out = subprocess.run(["convert", self.now, "-unique-colors", "-depth", "8", "txt:-"], capture_output=True,
-                             text=True, check=True).stdout
-        return set(re.findall(r"#[0-9a-f]{6}", out.lower()))
-
-    @staticmethod
-    def box_of(picture, colour):
-        """The bounding box of COLOUR in PICTURE: x, y, width, height."""
-        out = subprocess.run(["convert", picture, "-fill", "black", "+opaque", colour, "-trim",
-                              "-format", "%X %Y %w %h", "info:"], capture_output=True, text=True, check=True).stdout
-        x, y, w, h = out.replace("+", "").split()
-        return int(x), int(y), int(w), int(h)
-
-    def box(self, colour):
-        self.grab()
-        return self.box_of(self.now, colour)
-
-    def shows(self, expected, colour):
-        """The part of the output that COLOUR spans is that part of EXPECTED."""
-        if not self.grab():
-            return False
-        found, wanted = self.box_of(self.now, colour), self.box_of(expected, colour)
-        if found[2:] != wanted[2:]:
-            return False
-        parts = []
-        for picture, (x, y, w, h) in ((self.now, found), (expected, wanted)):
-            part = os.path.join(self.folder, "part-%d.png" % len(parts))
-            subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
-            parts.append(part)
-        return same_pictures(*parts)
-
-    def wait_for(self, expected, colour, what):
-        wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
-
-
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, no_gl_stack, clicks,
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, wayland_held_key, no_gl_stack, clicks,
          full_screen_without_a_manager, full_screen_shapes, full_screen_key_held, toggles_then_a_signal,
          wake_ups_per_key, mutter_full_screen, frame_fits]
 
