@@ -21,15 +21,19 @@ const kSideWidths = [260, 320, 400];
 const kFoldedSideMinimum = 60;
 const kFoldedSideWidths = [100, 160, 220];
 // The lines fold where the picture beside them would fill less than this
-// share of what it would alone: they give way before the picture shrinks.
-const kFoldBelow = 0.85;
-// Room around the picture for the focus ring, which must not hide its edge.
+// share of what it would alone: they give way before the picture shrinks
+// (zoomed to 200 % on a 16:9 screen, the lines beside it would cost it 13 %:
+// the picture stays as large as at 100 %, the lines folded).
+const kFoldBelow = 0.9;
+// Room around the picture for the focus ring, which must not hide its edge,
+// in device pixels: zoomed in, the room does not grow at the picture's cost.
 const kRing = 3;
 
 // Device pixels per picture pixel for a space of w x h CSS pixels: a whole
 // number where that fills enough of it; never more than the space.
 function scaleFor(w, h, ratio) {
-  const fit = Math.max(0, Math.min((w - 2 * kRing) / kPictureWidth, (h - 2 * kRing) / kPictureHeight) * ratio);
+  const ring = 2 * kRing / ratio;
+  const fit = Math.max(0, Math.min((w - ring) / kPictureWidth, (h - ring) / kPictureHeight) * ratio);
   const whole = Math.floor(fit);
   return whole >= 1 && whole / fit >= kWholeScaleShare ? whole : fit;
 }
@@ -85,7 +89,13 @@ function layOut(body, canvas, width, height, ratio, folded) {
   const sideways = best !== null && best.scale >= below;
   const scale = sideways ? best.scale : below;
   const side = sideways ? best.side : 0;
-  const device = { width: Math.floor(kPictureWidth * scale), height: Math.floor(kPictureHeight * scale) };
+  // Between whole scales, at a whole number of device pixels per CSS pixel,
+  // a whole number of CSS pixels too (the nearest: the ring's room takes
+  // the half CSS pixel): the browser then draws the canvas without a
+  // resampling of its own.
+  const step = Number.isInteger(scale) || !Number.isInteger(ratio) ? 1 : ratio;
+  const whole = step === 1 ? Math.floor : size => Math.round(size / step) * step;
+  const device = { width: whole(kPictureWidth * scale), height: whole(kPictureHeight * scale) };
   const css = { width: device.width / ratio, height: device.height / ratio };
   const snap = value => onDevicePixel(Math.max(0, value), ratio);
   if (sideways) {
@@ -309,6 +319,10 @@ function makePage(document, restart) {
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
+  // The lines' own size changing (the visitor's text spacing, a larger
+  // font) places the page anew too, a frame later: nothing is lost or
+  // covered.
+  new ResizeObserver(() => requestAnimationFrame(fit)).observe(document.querySelector("main"));
   // A change of device pixels per CSS pixel alone (the browser's zoom where
   // the window's CSS size stays, a screen of another density) is no resize:
   // the page is placed anew for it too.

@@ -157,7 +157,9 @@ function makeReader(document, { choose, confirm }) {
     };
     finishing = finish;
     focusing = focusHere;
+    // A page in the background has no frames: there it is done in a moment.
     requestAnimationFrame(() => setTimeout(finish));
+    setTimeout(finish, 100);
     return focusHere;
   }
 

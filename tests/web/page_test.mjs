@@ -523,6 +523,69 @@ for (const screen of screens) {
   });
 }
 
+// Zoomed in (browser zoom is CSS pixels shrinking): the quiz's text as large
+// as at 100 % or larger, in device pixels, and the page's own text as many
+// times larger as the zoom. 1280 × 720 device pixels at 100 %, 200 %, 400 %.
+test(`zoomed to 200 % and 400 %, the quiz's text stays as large as at 100 %, the page's text grows (${browserName})`,
+     { timeout: 60_000 }, async () => {
+  const sizes = {};
+  for (const zoom of [1, 2, 4]) {
+    const shown = await openPage(session, { width: 1280 / zoom, height: 720 / zoom, ratio: zoom, address: session.address });
+    try {
+      await shown.waitForSelector("#ended[hidden]");
+      sizes[zoom] = await shown.evaluate(zoom => ({
+        row: document.getElementById("screen").height / 30,
+        text: parseFloat(getComputedStyle(document.getElementById("ended")).fontSize) * zoom,
+      }), zoom);
+    } finally {
+      await shown.close();
+    }
+  }
+  for (const zoom of [2, 4]) {
+    assert.ok(sizes[zoom].row >= sizes[1].row, `at ${zoom * 100} % a row of the quiz is ${sizes[zoom].row} device pixels, at 100 % ${sizes[1].row}`);
+    assert.equal(sizes[zoom].text, zoom * sizes[1].text, `the page's text at ${zoom * 100} %`);
+  }
+  assert.deepEqual(session.problems, [], "no errors on the page");
+});
+
+// The text spacing a visitor may set (WCAG 1.4.12: line height 1.5, letter
+// spacing 0.12 em, word spacing 0.16 em, 2 em after a paragraph), applied
+// once the page is up: it places itself anew, nothing lost or covered.
+test(`the visitor's text spacing applied after load: nothing lost or covered (${browserName})`,
+     { timeout: 90_000 }, async () => {
+  const spaced = [
+    { name: "1280 × 720 at 200 %", width: 640, height: 360, ratio: 2 },
+    { name: "phone", width: 390, height: 844, ratio: 3, touch: true },
+    { name: "tablet", width: 768, height: 1024, ratio: 2, touch: true },
+  ];
+  for (const screen of spaced) {
+    const shown = await openPage(session, { ...screen, address: session.address });
+    try {
+      if (screen.touch && !inChromium) await shown.evaluate(() => window.dispatchEvent(new Event("touchstart")));
+      await shown.waitForSelector("#ended[hidden]");
+      // Set through the style sheets' object model: the page's policy
+      // forbids a style sheet of the test's own.
+      await shown.evaluate(() => {
+        for (const element of document.querySelectorAll("main, main *")) {
+          Object.assign(element.style, { lineHeight: "1.5", letterSpacing: "0.12em", wordSpacing: "0.16em" });
+          if (element.tagName === "P") element.style.marginBottom = "2em";
+        }
+      });
+      await eventually(async () => {
+        try {
+          checkGeometry(await pageGeometry(shown), { share: 0.5, ...screen }, `with the text spaced on a ${screen.name}`);
+          return null;
+        } catch (failure) {
+          return failure.message;
+        }
+      }, null, `the page placed anew for its spaced text on a ${screen.name}`);
+    } finally {
+      await shown.close();
+    }
+  }
+  assert.deepEqual(session.problems, [], "no errors on the page");
+});
+
 // A laptop with a touch screen beside its mouse, the mouse its main pointer:
 // the touch buttons show from the start, not only once the screen is touched.
 test(`the page on a laptop with a mouse and a touch screen shows the touch buttons at once (${browserName})`,
