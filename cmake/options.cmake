@@ -31,7 +31,9 @@ set(quiz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
 function(quiz_set_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  # -Wformat=2: a format that is not a literal (a translation held in a
+  # variable) is an error too.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wformat=2)
   if(QUIZ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -15,7 +15,7 @@ add_compile_options(-fexceptions)
 # ${QUIZ_PAGE_OPTIMISATION} too.
 set(QUIZ_PAGE_OPTIMISATION -flto -Oz)
 # Of the runtime, the page's side of the program (its EM_JS code) copies
-# strings in and out; what links it names them, as emscripten from 3.1.4x
+# strings in and out; what links it names them, as emscripten 3.1.69
 # includes a runtime function that such code calls only when asked.
 set(QUIZ_PAGE_RUNTIME -sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8])
 function(quiz_page_objects name)

@@ -127,9 +127,9 @@ std::unique_ptr<platform::Backend> make_backend(const app::Options& options, std
       }
       // A terminal is there, and nothing is drawn on it: the user hears why.
       if (platform::terminal::given_a_terminal_not_its_own()) {
-        std::fprintf(stderr, _("%s: playing headless: this terminal is not the program's controlling terminal "
-                               "(setsid, su -c); choose a display with --display\n"),
-                     program.c_str());
+        say(filled_in(_("%s: playing headless: this terminal is not the program's controlling terminal "
+                        "(setsid, su -c); choose a display with --display\n"),
+                      {program}));
       }
       return platform::headless::make_headless_backend();
     case app::DisplayChoice::headless:

@@ -195,8 +195,11 @@ std::string contact_lines() {
 
 // After the name and version.
 constexpr char kCopyright[] = "Copyright (c) 2026 The quiz developers\n";
+// The licence's address is no words to translate (and a translator's copy of
+// it one more place to mend).
+constexpr char kLicenceAddress[] = "https://opensource.org/licenses/MIT";
 constexpr char kLicence[] = N_(
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "License MIT: <%s>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n");
 
@@ -263,7 +266,8 @@ std::string help_text(std::string_view name) {
 }
 
 std::string version_text() {
-  return joined({QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") " QUIZ_VERSION "\n", kCopyright, _(kLicence)});
+  return joined({QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") " QUIZ_VERSION "\n", kCopyright,
+                 filled_in(_(kLicence), {kLicenceAddress})});
 }
 
 std::string program_name(const char* argv0) {

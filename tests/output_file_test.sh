@@ -61,6 +61,16 @@ expect_refused "the window without a desktop" "window" --screen-dump d.txt --scr
 expect_refused "a long name, then the window without a desktop" "window" --screen-dump "$(printf 'n%.0s' $(seq 251)).txt"
 rm -r folder loop link hard hard2 readable
 
+# A name in a message is one that a shell reads back as it is: pasted into
+# an interactive bash, whose history expands a ! in double quotes, too.
+for name in "it's!x" "it's!!" "a'b!c" "it's" "it's \$HOME" "it's \`id\`" $'\e[2J\'' "ä'!x" '!x' 'a\b'; do
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$quiz" --display=window --screen-dump "missing/$name" < /dev/null 2>&1 > /dev/null)
+  quoted=${err#quiz: cannot write }
+  quoted=${quoted%: No such file or directory}
+  read_back=$(printf 'true\nprintf "[%%s]" %s\n' "$quoted" | HISTFILE=/dev/null bash --norc --noprofile -i 2> /dev/null)
+  [ "$read_back" = "[missing/$name]" ] || fail "the name $(printf %q "$name") shown as $quoted, read back by bash as $read_back"
+done
+
 # A name of one of the program's own descriptors is written through it,
 # appending where it was opened to append.
 for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
@@ -190,28 +200,51 @@ for name in short.txt "$long"; do
   rm "$name"
 done
 rm old.txt
+# On a full file system of each kind: a tmpfs, ext2 (which cannot reserve
+# room beyond a file's end) and ext4, each of the test's own, mounted where
+# no other process sees it. The old file stays whole; once there is room,
+# the dump is written, in place too. Blocks of 4 KiB, of a page each: a
+# write that runs out of room then fails after its first block, not at once.
 mkdir small
 # shellcheck disable=SC2016  # expanded by the shell in the namespace
-on_full_disk='
-  mount -t tmpfs -o size=64k tmpfs small || exit 3
-  cd small && printf "old\n" > "$2" && ! head -c 1M /dev/zero 2> /dev/null > fill || exit 3
+fill_and_write='
+  cd small && find . -maxdepth 1 -type f -delete && printf "old\n" > "$2" && ! head -c 4M /dev/zero 2> /dev/null > fill || exit 3
   "$1" --display=headless --screen-dump "$2" < /dev/null 2> ../err.txt
   echo $? > ../status.txt
   cp "$2" ../kept.txt && rm fill
   "$1" --display=headless --screen-dump "$2" < /dev/null && cp "$2" ../written.txt
-  ls -A > ../left.txt'
-if why=$(unshare --user --map-root-user --mount true 2>&1); then
+  ls -A | grep -vx lost+found > ../left.txt'
+on_full_disk() {
+  local fs=$1 name
   for name in short.txt "$long"; do
-    unshare --user --map-root-user --mount sh -c "$on_full_disk" sh "$quiz" "$name" || fail "on a full disk: cannot set up: $?"
+    fail_prefix="$fs, ${#name} bytes on a full disk"
+    "${@:2}" sh -c "$mount$fill_and_write" sh "$quiz" "$name" || fail "cannot set up: $?"
     [ "$(cat status.txt)" = "$QUIZ_EXIT_OUTPUT_FAILED" ] && [[ "$(cat err.txt)" == *": No space left on device" ]] \
-      || fail "${#name} bytes on a full disk: status $(cat status.txt), $(cat err.txt)"
-    [ "$(cat kept.txt)" = old ] || fail "${#name} bytes on a full disk: the old file is now $(wc -c < kept.txt) bytes"
-    cmp -s expected.txt written.txt && [ "$(cat left.txt)" = "$name" ] || fail "${#name} bytes once there is room: left $(cat left.txt)"
+      || fail "status $(cat status.txt), $(cat err.txt)"
+    printf 'old\n' | cmp -s - kept.txt || fail "the old file is now $(wc -c < kept.txt) bytes: $(head -c 40 kept.txt | od -An -c | head -2)"
+    cmp -s expected.txt written.txt && [ "$(cat left.txt)" = "$name" ] || fail "once there is room: left $(cat left.txt)"
     rm -f status.txt err.txt kept.txt written.txt left.txt
   done
+  fail_prefix=
+}
+mount='mount -t tmpfs -o size=64k tmpfs small || exit 3'
+if why=$(unshare --user --map-root-user --mount true 2>&1); then
+  on_full_disk tmpfs unshare --user --map-root-user --mount
 else
-  echo "SKIP: on a full disk: no tmpfs of the test's own can be mounted: $why"
+  echo "SKIP: on a full tmpfs: none of the test's own can be mounted: $why"
 fi
+mount='mount -o loop image small || exit 3'
+for fs in ext2 ext4; do
+  truncate -s 2M image
+  if ! why=$(mkfs."$fs" -q -F -m 0 -b 4096 -O ^has_journal image 2>&1); then
+    echo "SKIP: on a full $fs: no image made: $why"
+  elif ! why=$(unshare --mount --propagation private sh -c "$mount" 2>&1); then
+    echo "SKIP: on a full $fs: no loop device can be mounted (it takes root and /dev/loop*): $why"
+  else
+    on_full_disk "$fs" unshare --mount --propagation private
+  fi
+  rm image
+done
 rmdir small
 rm expected.txt
 
@@ -233,6 +266,25 @@ for name in "$long" link.txt; do
   [ "$(ls -A | tr '\n' ' ')" = "keys link.txt " ] || fail "a crash with ${#name} bytes left $(ls -A)"
 done
 rm keys link.txt
+
+# A file moved away during the run is the one written, where it now is, as
+# a shell's redirection would write it: nothing is made under its old name.
+mkfifo keys
+mkdir away
+for name in short.txt "$long"; do
+  echo old > "$name"
+  exec 4<> keys
+  "$quiz" $headless --screen-dump "$name" < keys 4>&- &
+  pid=$!
+  wait_for "the quiz to wait for its keys" waits_in_poll || fail "${#name} bytes moved: the quiz does not wait for its keys"
+  mv "$name" away/moved.txt
+  exec 4>&-  # the end of its input ends the run
+  wait "$pid" || fail "${#name} bytes moved during the run: status $?"
+  is_dump away/moved.txt || fail "${#name} bytes moved during the run: the moved file is $(head -c 40 away/moved.txt)"
+  [ "$(ls -A | tr '\n' ' ')" = "away keys " ] || fail "${#name} bytes moved during the run: left $(ls -A)"
+  rm away/moved.txt
+done
+rm -r keys away
 
 # A file that cannot be written at the end is reported, and the run fails.
 if [ -w /dev/full ]; then

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Every translation is whole: each text the sources mark has its translation,
-# none fuzzy, none left over from texts that are gone, and the placeholders
-# of each as in the original. Every source that marks a text is listed where
-# the texts are gathered from; the quiz's own texts are the quiz and are
-# never marked. And a translation is words, whatever it holds: never a
+# Every translation the program ships whole (po/WHOLE) is whole: each text
+# the sources mark has its translation, none fuzzy, none left over from texts
+# that are gone; any other may be partial, and the test says what it lacks.
+# In each the placeholders are as in the original, and each is in the form
+# the build writes it (update-translations changes nothing). Every source
+# that marks a text is listed where the texts are gathered from (the web
+# page's HTML and manifest always); the quiz's own texts are the quiz and
+# are never marked. And a translation is words, whatever it holds: never a
 # format, never commands to the terminal, and taken only from the program's
 # own folder, never from a path in the environment.
 #
@@ -18,19 +21,31 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/harness/locales.sh"
 cd "$source_dir" || exit 1
 
-marking=$(grep -rlE '\bN?_\("' --include='*.cpp' --include='*.h' main platform backends console quiz | grep -v '^platform/translation\.h$' | sort)
+marking=$( (grep -rlE '\bN?_\("' --include='*.cpp' --include='*.h' --include='*.js' main platform backends console quiz
+            echo main/web/index.html; echo main/web/manifest.webmanifest) | grep -v '^platform/translation\.h$' | sort)
 listed=$(grep -v '\.in$' po/POTFILES | sort)
 [ "$marking" = "$listed" ] || fail "po/POTFILES does not list the sources that mark texts:
 $(diff <(echo "$listed") <(echo "$marking"))"
 grep -q '^quiz/\|^console/' <<<"$marking" && fail "the quiz's own texts are marked for translation"
 
+whole=$(grep -v '^#' po/WHOLE)
 while read -r language; do
   merged=$work/$language.po
   msgmerge --quiet --no-fuzzy-matching --output-file="$merged" "po/$language.po" "$pot" || { fail "$language: msgmerge"; continue; }
-  statistics=$(msgfmt --check --statistics --output-file=/dev/null "$merged" 2>&1) || fail "$language: $statistics"
-  grep -Eq 'untranslated|fuzzy' <<<"$statistics" && fail "$language: $statistics"
-  grep -q '^#~ msgid' "$merged" && fail "$language: translations of texts the sources no longer have"
+  statistics=$(LC_ALL=C msgfmt --check --statistics --output-file=/dev/null "$merged" 2>&1) || fail "$language: $statistics"
+  if grep -qx "$language" <<<"$whole"; then
+    grep -Eq 'untranslated|fuzzy' <<<"$statistics" && fail "$language, shipped whole (po/WHOLE): $statistics"
+    grep -q '^#~ msgid' "$merged" && fail "$language: translations of texts the sources no longer have"
+  else
+    echo "$language, partial: $statistics"
+  fi
+  # As update-translations writes it: an unchanged tree's update changes nothing.
+  msgmerge --quiet --no-wrap --output-file="$work/updated.po" "po/$language.po" "$pot"
+  cmp -s "po/$language.po" "$work/updated.po" \
+    || fail "po/$language.po is not as update-translations writes it:
+$(diff "po/$language.po" "$work/updated.po" | head -20)"
 done < po/LINGUAS
+grep -v '^#' po/WHOLE | grep -vxFf po/LINGUAS | while read -r language; do fail "po/WHOLE names $language, which po/LINGUAS lacks"; done
 
 # The installed command, named as installed, with a hostile catalogue where
 # it looks for its own: its translations have more placeholders than their

@@ -1,6 +1,7 @@
 #include "backends/window/desktop.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -103,6 +104,50 @@ int desktop_connection(SDL_Window* window) {
     return ConnectionNumber(info.info.x11.display);
   }
   return -1;
+}
+
+namespace {
+
+std::optional<SDL_SysWMinfo> x_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return info;
+}
+
+}  // namespace
+
+std::optional<WindowSize> x_window_size(SDL_Window* window) {
+  const auto x = x_window(window);
+  XWindowAttributes attributes;
+  if (!x || !XGetWindowAttributes(x->info.x11.display, x->info.x11.window, &attributes)) return std::nullopt;
+  return WindowSize{attributes.width, attributes.height};
+}
+
+bool is_frame_change(const XEvent& event) {
+  if (event.type != PropertyNotify) return false;
+  static const Atom frame = XInternAtom(event.xproperty.display, "_NET_FRAME_EXTENTS", False);
+  return event.xproperty.atom == frame;
+}
+
+// _NET_FRAME_EXTENTS: four cardinals, left, right, top and bottom.
+WindowSize x_frame_size(SDL_Window* window) {
+  const auto x = x_window(window);
+  if (!x) return {};
+  ::Display* display = x->info.x11.display;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left_over = 0;
+  unsigned char* data = nullptr;
+  WindowSize frame;
+  if (XGetWindowProperty(display, x->info.x11.window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &left_over, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 4) {
+    const auto* extents = reinterpret_cast<const long*>(data);  // Xlib's 32-bit items are longs
+    frame = {static_cast<int>(extents[0] + extents[1]), static_cast<int>(extents[2] + extents[3])};
+  }
+  if (data) XFree(data);
+  return frame;
 }
 
 bool has_hung_up(int connection) {

@@ -6,6 +6,10 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <optional>
+
+// Xlib's event, declared alone: Xlib's macros stay out of the header.
+union _XEvent;
 
 namespace platform::window {
 
@@ -45,6 +49,22 @@ unsigned long window_id();
 // The desktop's connection: its descriptor, or -1. On X the window is
 // handed to the error handlers too.
 int desktop_connection(SDL_Window* window);
+
+// A window's size in its pixels.
+struct WindowSize {
+  int width = 0, height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The window's size as the X server has it, where the window is on X.
+std::optional<WindowSize> x_window_size(SDL_Window* window);
+
+// What a window manager's frame adds to the window on X, once the window is
+// up: nothing without one, or elsewhere.
+WindowSize x_frame_size(SDL_Window* window);
+
+// Whether an event of X tells of a change of a window's frame.
+bool is_frame_change(const ::_XEvent& event);
 
 // Whether the connection has hung up by now.
 bool has_hung_up(int connection);

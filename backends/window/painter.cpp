@@ -15,6 +15,7 @@ using pixels::kWidth;
 
 // The graphics mode has four bit planes: a colour is its low four bits.
 constexpr std::uint8_t kColourMask = 0x0F;
+constexpr int kGlyphLines = 256;  // the lines a glyph's row of 8 pixels can be
 
 // The part of `rect` inside pixels of width x height.
 PixelRect clipped(PixelRect rect, int width, int height) {
@@ -25,16 +26,6 @@ PixelRect clipped(PixelRect rect, int width, int height) {
   rect.w = std::max(right - rect.x, 0);
   rect.h = std::max(bottom - rect.y, 0);
   return rect;
-}
-
-// One span per row of cells: from the first changed cell to the last.
-void add_to_row_span(std::vector<PixelRect>& spans, const PixelRect& cell, bool row_started) {
-  if (!row_started) {
-    spans.push_back(cell);
-    return;
-  }
-  PixelRect& span = spans.back();
-  span.w = cell.x + cell.w - span.x;
 }
 
 std::uint32_t pixel_of(Rgb8 colour, const PixelFormat& format) {
@@ -49,12 +40,22 @@ std::uint32_t* row_of(const Pixels& target, int y) {
 
 }  // namespace
 
+// The largest whole scale at which the picture fits both ways, centred.
 void Painter::place(int width, int height) {
   m_width = width;
   m_height = height;
-  m_scale = std::max(1, std::min(width / kWidth, height / kHeight));
-  m_left = std::max(0, (width - kWidth * m_scale) / 2);
-  m_top = std::max(0, (height - kHeight * m_scale) / 2);
+  const int scale = std::max(1, std::min(width / kWidth, height / kHeight));
+  m_left = std::max(0, (width - kWidth * scale) / 2);
+  m_top = std::max(0, (height - kHeight * scale) / 2);
+  if (scale == m_scale && !m_lit.empty()) return;
+  m_scale = scale;
+  const int line = kGlyphWidth * scale;
+  m_lit.assign(static_cast<std::size_t>(kGlyphLines * line), 0);
+  for (int bits = 0; bits < kGlyphLines; ++bits) {
+    for (int x = 0; x < line; ++x) {
+      if (bits & (0x80 >> (x / scale))) m_lit[static_cast<std::size_t>(bits * line + x)] = ~std::uint32_t{0};
+    }
+  }
 }
 
 std::vector<PixelRect> Painter::paint(const Pixels& target, const Display& display) {
@@ -73,19 +74,20 @@ std::vector<PixelRect> Painter::paint(const Pixels& target, const Display& displ
     for (std::size_t i = 0; i < colours.size(); ++i) m_mapped[i] = pixel_of(colours[i], m_format);
     paint_border(target, border);
   }
+  // Each row from its first changed cell to its last, in one go.
   const auto& cells = display.graphics();
   for (int row = 0; row < kGraphicsRows; ++row) {
-    bool row_started = false;
-    for (int column = 0; column < kGraphicsColumns; ++column) {
-      const int index = row * kGraphicsColumns + column;
-      const Cell cell = cells[static_cast<std::size_t>(index)];
-      if (!m_whole && cell == m_cells[static_cast<std::size_t>(index)]) continue;
-      m_cells[static_cast<std::size_t>(index)] = cell;
-      const PixelRect rect = paint_cell(target, index, cell);
-      if (m_whole) continue;
-      add_to_row_span(drawn, rect, row_started);
-      row_started = true;
+    const auto from = cells.begin() + row * kGraphicsColumns;
+    const auto kept = m_cells.begin() + row * kGraphicsColumns;
+    int first = 0, end = kGraphicsColumns;
+    if (!m_whole) {
+      while (first < end && from[first] == kept[first]) ++first;
+      while (end > first && from[end - 1] == kept[end - 1]) --end;
+      if (first == end) continue;
     }
+    std::copy(from + first, from + end, kept + first);
+    const PixelRect rect = paint_span(target, cells, row, first, end);
+    if (!m_whole && rect.w > 0 && rect.h > 0) drawn.push_back(rect);
   }
   if (m_whole) drawn.assign(1, PixelRect{0, 0, m_width, m_height});
   m_whole = false;
@@ -98,24 +100,30 @@ void Painter::paint_border(const Pixels& target, Rgb8 border) const {
   for (int y = 0; y < target.height; ++y) std::fill_n(row_of(target, y), target.width, pixel);
 }
 
-// The cell's glyph: its lit pixels in the cell's colour, all others in
-// colour 0, each a square of scale x scale pixels. A glyph's line is made
-// once at its scale and copied to each of its pixel rows.
-PixelRect Painter::paint_cell(const Pixels& target, int index, Cell cell) {
+// The cells `first` to `end` of a row: their glyphs' lit pixels in each
+// cell's colour, all others in colour 0, each a square of scale x scale
+// pixels. Each of the glyphs' 16 rows is made once as one line across the
+// span and copied to its `scale` rows of pixels.
+PixelRect Painter::paint_span(const Pixels& target, const GraphicsCells& cells, int row, int first, int end) {
   const int s = m_scale;
-  const PixelRect whole{m_left + (index % kGraphicsColumns) * kGlyphWidth * s,
-                        m_top + (index / kGraphicsColumns) * kGlyphHeight * s, kGlyphWidth * s, kGlyphHeight * s};
+  const int cell_width = kGlyphWidth * s;
+  const PixelRect whole{m_left + first * cell_width, m_top + row * kGlyphHeight * s, (end - first) * cell_width,
+                        kGlyphHeight * s};
   const PixelRect visible = clipped(whole, target.width, target.height);
   if (visible.w == 0 || visible.h == 0) return visible;
-  const pixels::Glyph& glyph = pixels::kFont8x16[cell.byte];
-  const std::uint32_t ink = m_mapped[cell.color & kColourMask];
   const std::uint32_t paper = m_mapped[0];
   m_line.resize(static_cast<std::size_t>(whole.w));
   for (int glyph_row = (visible.y - whole.y) / s, y = visible.y; y < visible.y + visible.h; ++glyph_row) {
-    const std::uint8_t bits = glyph[static_cast<std::size_t>(glyph_row)];
-    for (int x = 0; x < whole.w; ++x) m_line[static_cast<std::size_t>(x)] = (bits & (0x80 >> (x / s))) ? ink : paper;
+    std::uint32_t* out = m_line.data();
+    for (int column = first; column < end; ++column, out += cell_width) {
+      const Cell cell = cells[static_cast<std::size_t>(row * kGraphicsColumns + column)];
+      const std::uint8_t bits = pixels::kFont8x16[cell.byte][static_cast<std::size_t>(glyph_row)];
+      const std::uint32_t ink = m_mapped[cell.color & kColourMask] ^ paper;
+      const std::uint32_t* lit = &m_lit[static_cast<std::size_t>(bits * cell_width)];
+      for (int x = 0; x < cell_width; ++x) out[x] = paper ^ (ink & lit[x]);
+    }
     const std::uint32_t* from = m_line.data() + (visible.x - whole.x);
-    for (const int end = std::min(whole.y + (glyph_row + 1) * s, visible.y + visible.h); y < end; ++y) {
+    for (const int stop = std::min(whole.y + (glyph_row + 1) * s, visible.y + visible.h); y < stop; ++y) {
       std::copy_n(from, visible.w, row_of(target, y) + visible.x);
     }
   }

@@ -57,7 +57,7 @@ class Painter {
  private:
   void place(int width, int height);
   void paint_border(const Pixels& target, Rgb8 border) const;
-  PixelRect paint_cell(const Pixels& target, int index, Cell cell);
+  PixelRect paint_span(const Pixels& target, const GraphicsCells& cells, int row, int first, int end);
 
   bool m_whole = true;
   const std::uint32_t* m_data = nullptr;
@@ -68,7 +68,11 @@ class Painter {
   pixels::Colours m_colours{};
   Rgb8 m_border{};
   std::array<std::uint32_t, 16> m_mapped{};  // the colours in the pixels' format
-  std::vector<std::uint32_t> m_line;         // a glyph's line at the scale
+  // For each of the 256 lines a glyph's row can be, its 8 x scale pixels:
+  // all bits set where the line is lit. Made once per scale, so that a row
+  // of the picture is masks and copies, with no division per pixel.
+  std::vector<std::uint32_t> m_lit;
+  std::vector<std::uint32_t> m_line;  // one pixel row of a row's span of cells
 };
 
 }  // namespace platform::window

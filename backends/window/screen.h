@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/window/desktop.h"
 #include "backends/window/painter.h"
 #include "platform/display.h"
 
@@ -28,6 +29,15 @@ class Screen {
 
   void damaged() { m_painter.forget(); }
 
+  // The window's size as the X server has it. Where no window manager
+  // gives full screen, SDL still takes the window for as large as the
+  // screen and makes its pixels so: the picture is placed in the window as
+  // it really is.
+  void configured(WindowSize size);
+  // The window manager's frame around the window changed (X's
+  // _NET_FRAME_EXTENTS): the window is fitted again at the next show.
+  void frame_changed() { m_frame_changed = true; }
+
   SDL_Window* window() const { return m_window; }
 
   void toggle_full_screen();
@@ -42,6 +52,7 @@ class Screen {
   std::optional<PicturePoint> picture_point(int x, int y) const;
 
  private:
+  void fit_frame();
   void draw(const Display& display);
   SDL_Surface* drawing_surface(SDL_Surface* surface);
   void show_pointer(bool shown);
@@ -51,11 +62,14 @@ class Screen {
   SDL_Window* m_window = nullptr;
   SDL_Surface* m_shadow = nullptr;  // the pixels drawn into where the window's are not of 32 bits
   Painter m_painter;
+  std::optional<WindowSize> m_desktop_size;  // on X; elsewhere SDL's own
   std::uint64_t m_shown_revision = 0;
   bool m_icon_set = false;
   int m_icon_highlight = 0;  // the colour of the icon's highlighted line
   bool m_pointer_shown = true;
   bool m_full_screen = false;
+  bool m_frame_changed = false;
+  int m_scale = 1;  // the window's, as the program chose it
 };
 
 }  // namespace platform::window

@@ -24,14 +24,13 @@ Watcher::~Watcher() {
     poke();
     m_thread.join();
   }
-  for (const int fd : m_control) {
+  for (const int fd : {m_control[0], m_control[1], m_wake[0], m_wake[1]}) {
     if (fd >= 0) ::close(fd);
   }
 }
 
 bool Watcher::prepare(std::string& error) {
-  if (::pipe2(m_control, O_CLOEXEC) == 0) return true;
-  m_control[0] = m_control[1] = -1;
+  if (::pipe2(m_control, O_CLOEXEC) == 0 && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) == 0) return true;
   error = filled_in(_("cannot watch the window's events: %s"), {std::strerror(errno)});
   return false;
 }
@@ -61,6 +60,12 @@ void Watcher::poke() {
   [[maybe_unused]] const ssize_t n = ::write(m_control[1], &byte, 1);
 }
 
+void Watcher::push(Uint32 type) {
+  push_event(type);
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+}
+
 void Watcher::watch() {
   bool told = false;  // a termination stays noted: one event is enough
   for (;;) {
@@ -78,14 +83,14 @@ void Watcher::watch() {
     }
     if (fds[1].revents) desktop_gone = true;
     if (fds[2].revents && signals::termination() != 0) {
-      push_event(end_event_type);
+      push(end_event_type);
       told = true;
     } else if (fds[2].revents) {
       signals::drain();
     }
     if (fds[3].revents) {
       m_input_wanted = false;
-      push_event(input_event_type);
+      push(input_event_type);
     }
   }
 }

@@ -4,6 +4,8 @@
 // window's queue, so that the wait needs no timer.
 #pragma once
 
+#include <SDL.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -26,14 +28,19 @@ class Watcher {
 
   bool running() const { return m_thread.joinable(); }
 
+  // Readable once the watcher has queued an event for the program's thread.
+  int wake_fd() const { return m_wake[0]; }
+
   // One input event once standard input has a byte or has ended.
   void watch_input();
 
  private:
   void poke();
+  void push(Uint32 type);
   void watch();
 
   int m_control[2] = {-1, -1};
+  int m_wake[2] = {-1, -1};  // the program's thread woken, non-blocking
   int m_connection = -1;
   std::atomic<bool> m_stopping{false};
   std::atomic<bool> m_input_wanted{false};

@@ -1,11 +1,13 @@
 #include "backends/window/wayland_connection.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -65,9 +67,29 @@ Proxy* bind(wl_registry* registry, std::uint32_t name, const wl_interface& inter
   return static_cast<Proxy*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
 }
 
+// libdecor's error, which tells no context it came from: the compositor
+// cannot take its windows. There is one connection.
+bool decorations_failed = false;
+
+// Read with the C library's calls: the C++ library's own would bring its
+// locale machinery into the module, which every window start would load.
+bool libdecor_has_a_plugin() {
+  const char* folder = std::getenv("LIBDECOR_PLUGIN_DIR");
+  DIR* directory = ::opendir(folder && *folder ? folder : QUIZ_LIBDECOR_PLUGIN_DIR);
+  if (!directory) return false;
+  bool found = false;
+  while (const dirent* entry = found ? nullptr : ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    found = name.size() > 3 && name.ends_with(".so");  // a plugin, not a hidden ".so"
+  }
+  ::closedir(directory);
+  return found;
+}
+
 }  // namespace
 
 Connection::~Connection() {
+  if (m_decorations) libdecor_unref(m_decorations);
   for (auto& output : m_outputs) wl_output_destroy(output.output);
   if (m_shell) xdg_wm_base_destroy(m_shell);
   if (m_shm) wl_shm_destroy(m_shm);
@@ -77,6 +99,10 @@ Connection::~Connection() {
 }
 
 bool Connection::open(std::string& error) {
+  // The Wayland library's own lines (XDG_RUNTIME_DIR not set, an error the
+  // compositor reports) would come beside the program's one line, which
+  // says what failed; WAYLAND_DEBUG still shows every message.
+  wl_log_set_handler_client([](const char*, va_list) {});
   m_display = wl_display_connect(nullptr);
   if (!m_display) {
     error = filled_in(_("cannot open the window on %s: %s"), {wayland_session_name(), std::strerror(errno)});
@@ -134,6 +160,24 @@ wl_seat* Connection::bind_seat() {
   return bind<wl_seat>(m_registry, m_seat_name, wl_seat_interface, m_seat_version, kSeatVersion);
 }
 
+libdecor* Connection::decorations() {
+  if (m_decorations_tried) return m_decorations;
+  m_decorations_tried = true;
+  if (!libdecor_has_a_plugin()) return nullptr;
+  static libdecor_interface interface = [] {
+    libdecor_interface callbacks{};
+    callbacks.error = [](libdecor*, libdecor_error, const char*) { decorations_failed = true; };
+    return callbacks;
+  }();
+  decorations_failed = false;
+  m_decorations = libdecor_new(m_display, &interface);
+  // libdecor and its plugin learn the compositor's globals by their own
+  // round trips, answered here: a window decorated before then gets no
+  // shell's window until later.
+  if (m_decorations) round_trip();
+  return m_decorations;
+}
+
 const Output* Connection::output_of(const wl_output* output) const {
   for (const auto& known : m_outputs) {
     if (known.output == output) return &known;
@@ -147,8 +191,12 @@ void Connection::round_trip() {
   if (wl_display_roundtrip(m_display) < 0) gone();
 }
 
+// libdecor's plugin is given its turn too: the one of its releases that
+// draws with a toolkit has that toolkit's own work to do.
 void Connection::dispatch_queued() {
   if (wl_display_dispatch_pending(m_display) < 0) gone();
+  if (m_decorations && libdecor_dispatch(m_decorations, 0) < 0) gone();
+  if (decorations_failed) gone();
 }
 
 // Wayland's way of reading from more than one thread, kept with one: the

@@ -4,6 +4,7 @@
 // standard input. The window runs in one thread: nothing else waits.
 #pragma once
 
+#include <libdecor.h>
 #include <wayland-client.h>
 
 #include <chrono>
@@ -44,6 +45,12 @@ class Connection {
   const std::list<Output>& outputs() const { return m_outputs; }
   const Output* output_of(const wl_output* output) const;
 
+  // libdecor, which draws the window's title bar with a plugin, packaged
+  // apart: null where there is none. Without one, libdecor says so on
+  // standard error and draws nothing; then the window is the shell's own,
+  // and the compositor decorates it where it does.
+  libdecor* decorations();
+
   // What ended a wait, apart from the compositor's events, which are
   // dispatched whatever ended it.
   struct Woken {
@@ -78,6 +85,8 @@ class Connection {
   xdg_wm_base* m_shell = nullptr;
   std::uint32_t m_seat_name = 0, m_seat_version = 0;
   std::list<Output> m_outputs;  // a list: each output's listener holds its address
+  libdecor* m_decorations = nullptr;
+  bool m_decorations_tried = false;
 };
 
 }  // namespace platform::window

@@ -171,25 +171,34 @@ void Seat::repeat_due() {
   for (const auto now = Clock::now(); m_held->next <= now; m_held->next += interval) m_queue.push(m_held->key);
 }
 
-void Seat::pointer_enter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t x,
+// The pointer over the title bar is libdecor's, whose plugin follows it with
+// a pointer of its own: over there, this one neither clicks nor sets the
+// pointer's image.
+void Seat::pointer_enter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
                          wl_fixed_t y) {
   auto* self = static_cast<Seat*>(data);
+  self->m_over_picture = surface == self->m_window.surface();
+  if (!self->m_over_picture) return;
   self->m_x = wl_fixed_to_double(x);
   self->m_y = wl_fixed_to_double(y);
   self->m_window.pointer_entered(pointer, serial);
 }
 
-void Seat::pointer_leave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+void Seat::pointer_leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+  static_cast<Seat*>(data)->m_over_picture = false;
+}
 
 void Seat::motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
   auto* self = static_cast<Seat*>(data);
+  if (!self->m_over_picture) return;
   self->m_x = wl_fixed_to_double(x);
   self->m_y = wl_fixed_to_double(y);
   self->m_window.pointer_moved();
 }
 
 void Seat::button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
-  if (button == BTN_LEFT && state == WL_POINTER_BUTTON_STATE_PRESSED) static_cast<Seat*>(data)->click();
+  auto* self = static_cast<Seat*>(data);
+  if (self->m_over_picture && button == BTN_LEFT && state == WL_POINTER_BUTTON_STATE_PRESSED) self->click();
 }
 
 // A click on the picture is the key it stands for on the screen shown.

@@ -67,6 +67,7 @@ class Seat {
   wl_pointer* m_pointer = nullptr;
   XkbKeys m_keys;
   double m_x = 0, m_y = 0;  // the pointer, in the surface's points
+  bool m_over_picture = false;
   struct Held {
     std::uint32_t keycode;
     PcKey key;

@@ -87,12 +87,20 @@ const xdg_toplevel_listener WaylandWindow::kToplevelListener = [] {
   listener.close = &WaylandWindow::close;
   return listener;
 }();
-const wl_surface_listener WaylandWindow::kEnterListener{&WaylandWindow::entered, &WaylandWindow::left};
+// The surface's version 1 (the compositor's bound version): the members of
+// later versions, which Debian 13's library has, stay null.
+const wl_surface_listener WaylandWindow::kEnterListener = [] {
+  wl_surface_listener listener{};
+  listener.enter = &WaylandWindow::entered;
+  listener.leave = &WaylandWindow::left;
+  return listener;
+}();
 
 WaylandWindow::~WaylandWindow() {
   for (auto& buffer : m_buffers) buffer.reset();
   if (m_cursor_surface) wl_surface_destroy(m_cursor_surface);
   if (m_cursor_theme) wl_cursor_theme_destroy(m_cursor_theme);
+  if (m_frame) libdecor_frame_unref(m_frame);
   if (m_toplevel) xdg_toplevel_destroy(m_toplevel);
   if (m_shell_surface) xdg_surface_destroy(m_shell_surface);
   if (m_surface) wl_surface_destroy(m_surface);
@@ -135,12 +143,66 @@ std::optional<std::pair<int, int>> room_for_a_window(Connection& connection) {
   return probe.size;
 }
 
+// The same with a title bar drawn by libdecor: its answer is the room for
+// the window's content, the title bar left out. libdecor leaves the title
+// bar out of a size only once it has drawn one: the window takes its first
+// configure at the picture's size (drawn, never shown: the window has no
+// picture), then asks to be maximized; the answer comes by the end of a
+// round trip, or not at all.
+std::optional<std::pair<int, int>> room_for_a_frame(Connection& connection, libdecor* decorations) {
+  struct Probe {
+    std::pair<int, int> size{0, 0};
+    bool configured = false;
+  } probe;
+  static libdecor_frame_interface interface = [] {
+    libdecor_frame_interface callbacks{};
+    callbacks.configure = [](libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+      auto* asked = static_cast<Probe*>(data);
+      libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+      const bool maximized = libdecor_configuration_get_window_state(configuration, &state) &&
+                             (state & LIBDECOR_WINDOW_STATE_MAXIMIZED);
+      if (maximized &&
+          !libdecor_configuration_get_content_size(configuration, frame, &asked->size.first, &asked->size.second)) {
+        asked->size = {0, 0};
+      }
+      libdecor_state* content = libdecor_state_new(kWidth, kHeight);
+      libdecor_frame_commit(frame, content, configuration);
+      libdecor_state_free(content);
+      asked->configured = true;
+    };
+    callbacks.close = [](libdecor_frame*, void*) {};
+    callbacks.commit = [](libdecor_frame*, void*) {};
+    callbacks.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
+    return callbacks;
+  }();
+  wl_surface* surface = wl_compositor_create_surface(connection.compositor());
+  libdecor_frame* frame = libdecor_decorate(decorations, surface, &interface, &probe);
+  libdecor_frame_map(frame);
+  while (!probe.configured) connection.wait(std::nullopt);
+  libdecor_frame_set_maximized(frame);
+  connection.round_trip();
+  libdecor_frame_unref(frame);
+  wl_surface_destroy(surface);
+  if (probe.size.first <= 0 || probe.size.second <= 0) return std::nullopt;
+  return probe.size;
+}
+
 }  // namespace
 
+libdecor_frame_interface WaylandWindow::frame_interface = [] {
+  libdecor_frame_interface callbacks{};
+  callbacks.configure = &WaylandWindow::configure_frame;
+  callbacks.close = [](libdecor_frame*, void* data) { static_cast<WaylandWindow*>(data)->m_close_requested = true; };
+  callbacks.commit = [](libdecor_frame*, void* data) { wl_surface_commit(static_cast<WaylandWindow*>(data)->m_surface); };
+  callbacks.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
+  return callbacks;
+}();
+
 // The window starts at the largest whole-number scale of the picture that
-// fits the room for a window, before anything is shown.
+// fits the room for a window, title bar included, before anything is shown.
 bool WaylandWindow::open(const WindowStart& start, std::string& error) {
-  auto room = room_for_a_window(m_connection);
+  libdecor* decorations = m_connection.decorations();
+  auto room = decorations ? room_for_a_frame(m_connection, decorations) : room_for_a_window(m_connection);
   if (!room) {
     // No room told: the largest output, in its points.
     room.emplace(0, 0);
@@ -153,26 +215,40 @@ bool WaylandWindow::open(const WindowStart& start, std::string& error) {
   m_window_width = kWidth * scale;
   m_window_height = kHeight * scale;
   m_surface = wl_compositor_create_surface(m_connection.compositor());
-  m_shell_surface = xdg_wm_base_get_xdg_surface(m_connection.shell(), m_surface);
-  m_toplevel = xdg_surface_get_toplevel(m_shell_surface);
-  if (!m_surface || !m_shell_surface || !m_toplevel) {
+  if (!m_surface || !(decorations ? open_frame(decorations) : open_toplevel())) {
     error = filled_in(_("cannot open the window: %s"), {std::strerror(errno)});
     return false;
   }
   wl_surface_add_listener(m_surface, &kEnterListener, this);
+  update_buffer_scale();
+  m_full_screen = start.full_screen;
+  if (m_full_screen) {
+    m_frame ? libdecor_frame_set_fullscreen(m_frame, nullptr) : xdg_toplevel_set_fullscreen(m_toplevel, nullptr);
+    show_pointer(false);
+  }
+  m_frame ? libdecor_frame_map(m_frame) : wl_surface_commit(m_surface);
+  wait_for_configure();
+  return true;
+}
+
+bool WaylandWindow::open_toplevel() {
+  m_shell_surface = xdg_wm_base_get_xdg_surface(m_connection.shell(), m_surface);
+  m_toplevel = m_shell_surface ? xdg_surface_get_toplevel(m_shell_surface) : nullptr;
+  if (!m_toplevel) return false;
   xdg_surface_add_listener(m_shell_surface, &kSurfaceListener, this);
   xdg_toplevel_add_listener(m_toplevel, &kToplevelListener, this);
   xdg_toplevel_set_title(m_toplevel, kTitle);
   xdg_toplevel_set_app_id(m_toplevel, kAppId);
   xdg_toplevel_set_min_size(m_toplevel, kWidth, kHeight);
-  update_buffer_scale();
-  m_full_screen = start.full_screen;
-  if (m_full_screen) {
-    xdg_toplevel_set_fullscreen(m_toplevel, nullptr);
-    show_pointer(false);
-  }
-  wl_surface_commit(m_surface);
-  wait_for_configure();
+  return true;
+}
+
+bool WaylandWindow::open_frame(libdecor* decorations) {
+  m_frame = libdecor_decorate(decorations, m_surface, &frame_interface, this);
+  if (!m_frame) return false;
+  libdecor_frame_set_title(m_frame, kTitle);
+  libdecor_frame_set_app_id(m_frame, kAppId);
+  libdecor_frame_set_min_content_size(m_frame, kWidth, kHeight);
   return true;
 }
 
@@ -194,20 +270,47 @@ void WaylandWindow::configure_toplevel(void* data, xdg_toplevel*, std::int32_t w
   self->m_asked = asked;
 }
 
-// The size the compositor asks for, or, where it leaves it to the window
-// (0 x 0), the window's own out of full screen.
 void WaylandWindow::configure_surface(void* data, xdg_surface* surface, std::uint32_t serial) {
   auto* self = static_cast<WaylandWindow*>(data);
   xdg_surface_ack_configure(surface, serial);
-  const Configure& asked = self->m_asked;
-  const bool sized = asked.width > 0 && asked.height > 0;
-  self->m_width = sized ? asked.width : self->m_window_width;
-  self->m_height = sized ? asked.height : self->m_window_height;
-  if (!asked.full_screen && !asked.maximized && sized) {
-    self->m_window_width = asked.width;
-    self->m_window_height = asked.height;
+  self->configured();
+}
+
+// libdecor's configure: the content's size (the title bar's left out) and
+// state; committed back through libdecor, which sizes the title bar to it.
+void WaylandWindow::configure_frame(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+  auto* self = static_cast<WaylandWindow*>(data);
+  Configure asked;
+  if (!libdecor_configuration_get_content_size(configuration, frame, &asked.width, &asked.height)) {
+    asked.width = asked.height = 0;
   }
-  self->m_configured = true;
+  libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+  if (libdecor_configuration_get_window_state(configuration, &state)) {
+    asked.full_screen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
+    asked.maximized = state & LIBDECOR_WINDOW_STATE_MAXIMIZED;
+  }
+  self->m_asked = asked;
+  self->configured();
+  libdecor_state* content = libdecor_state_new(self->m_width, self->m_height);
+  libdecor_frame_commit(frame, content, configuration);
+  libdecor_state_free(content);
+}
+
+// The size the compositor asks for, or, where it leaves it to the window
+// (0 x 0), the window's own out of full screen. The next look commits the
+// surface, with a new picture where the size changed, so that the
+// compositor sees the configure taken.
+void WaylandWindow::configured() {
+  const Configure& asked = m_asked;
+  const bool sized = asked.width > 0 && asked.height > 0;
+  m_width = sized ? asked.width : m_window_width;
+  m_height = sized ? asked.height : m_window_height;
+  if (!asked.full_screen && !asked.maximized && sized) {
+    m_window_width = asked.width;
+    m_window_height = asked.height;
+  }
+  m_configured = true;
+  m_commit_pending = true;
 }
 
 void WaylandWindow::close(void* data, xdg_toplevel*) { static_cast<WaylandWindow*>(data)->m_close_requested = true; }
@@ -262,12 +365,17 @@ void WaylandWindow::show(const Display& display) {
   if (!m_configured || m_width <= 0 || m_height <= 0) return;
   const int width = m_width * m_buffer_scale, height = m_height * m_buffer_scale;
   const bool same_size = m_shown && m_shown->width() == width && m_shown->height() == height;
-  if (same_size && m_shown_revision == display.revision()) return;
+  if (same_size && m_shown_revision == display.revision()) {
+    if (m_commit_pending) wl_surface_commit(m_surface);
+    m_commit_pending = false;
+    return;
+  }
   ShmBuffer* buffer = free_buffer();
   if (!buffer) return;
   buffer->attach_to(m_surface, display);
   m_shown = buffer;
   m_shown_revision = display.revision();
+  m_commit_pending = false;
   wl_display_flush(m_connection.display());
 }
 
@@ -275,7 +383,11 @@ void WaylandWindow::show(const Display& display) {
 // the last toggle would turn the next one the wrong way.
 void WaylandWindow::toggle_full_screen() {
   m_full_screen = !m_full_screen;
-  if (m_full_screen) {
+  if (m_frame && m_full_screen) {
+    libdecor_frame_set_fullscreen(m_frame, nullptr);
+  } else if (m_frame) {
+    libdecor_frame_unset_fullscreen(m_frame);
+  } else if (m_full_screen) {
     xdg_toplevel_set_fullscreen(m_toplevel, nullptr);
   } else {
     xdg_toplevel_unset_fullscreen(m_toplevel);

@@ -3,6 +3,7 @@
 // pointer over it.
 #pragma once
 
+#include <libdecor.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
@@ -65,6 +66,8 @@ class WaylandWindow {
   void show(const Display& display);
 
   bool close_requested() const { return m_close_requested; }
+  // The surface the picture is on; the title bar's are libdecor's.
+  const wl_surface* surface() const { return m_surface; }
 
   void toggle_full_screen();
 
@@ -83,13 +86,18 @@ class WaylandWindow {
   static const xdg_surface_listener kSurfaceListener;
   static const xdg_toplevel_listener kToplevelListener;
   static const wl_surface_listener kEnterListener;
+  static libdecor_frame_interface frame_interface;  // not const: libdecor takes it so
   static void configure_surface(void* data, xdg_surface* surface, std::uint32_t serial);
   static void configure_toplevel(void* data, xdg_toplevel* toplevel, std::int32_t width, std::int32_t height,
                                  wl_array* states);
+  static void configure_frame(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
   static void close(void* data, xdg_toplevel* toplevel);
   static void entered(void* data, wl_surface* surface, wl_output* output);
   static void left(void* data, wl_surface* surface, wl_output* output);
 
+  bool open_toplevel();
+  bool open_frame(libdecor* decorations);
+  void configured();
   void wait_for_configure();
   void update_buffer_scale();
   ShmBuffer* free_buffer();
@@ -100,12 +108,14 @@ class WaylandWindow {
   wl_surface* m_surface = nullptr;
   xdg_surface* m_shell_surface = nullptr;
   xdg_toplevel* m_toplevel = nullptr;
+  libdecor_frame* m_frame = nullptr;  // in place of the two above, where libdecor draws a title bar
   // The compositor's last configure, taken when the surface's comes.
   struct Configure {
     int width = 0, height = 0;
     bool full_screen = false, maximized = false;
   } m_asked;
   bool m_configured = false;
+  bool m_commit_pending = false;  // a configure taken, not yet committed
   int m_width = 0, m_height = 0;                    // the window, in points
   int m_window_width = 0, m_window_height = 0;      // out of full screen
   int m_buffer_scale = 1;

@@ -81,10 +81,17 @@ class WindowBackend final : public Backend {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!m_screen.open(m_start, m_icon_highlight, error)) return false;
     const int connection = desktop_connection(m_screen.window());
-    m_keyboard.watch_connection(connection);
+    m_keyboard.watch_connection(connection, m_watcher.wake_fd());
     // Every event of X comes as it is, too: the window's destruction by
-    // another client is seen in no other way.
+    // another client is seen in no other way. They are taken as SDL hands
+    // them over, before its queue: each event queued while SDL waits makes
+    // it send itself a wake-up through the X server, whose own event of X
+    // would be queued in turn, and so on for as long as the wake-ups keep
+    // finding SDL waiting (dozens of wake-ups per key). For the same
+    // reason a key's release, which means nothing here, is not queued.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_EventState(SDL_KEYUP, SDL_IGNORE);
+    m_keyboard.take_x_events();
     if (!m_watcher.start(connection, error)) return false;
     SDL_StartTextInput();
     return true;

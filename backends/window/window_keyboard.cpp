@@ -2,6 +2,10 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
 
 #include "backends/window/desktop.h"
 #include "platform/keys/pointer.h"
@@ -13,16 +17,24 @@ namespace platform::window {
 
 namespace signals = posix::signals;
 
-namespace {
-
-// SDL's wait for the next event. The watcher may have seen the connection
-// hang up meanwhile: then the run ends here, before SDL would wait on it.
-bool wait_for_event(SDL_Event& event) {
-  end_run_if_the_desktop_went_away();
-  return SDL_WaitEvent(&event);
+// The wait for the next event, on the desktop's connection and the
+// watcher's wake-up, not in SDL: each event SDL queues while it waits makes
+// it send itself a wake-up through the X server, a round trip per key. SDL
+// has read everything the connection held when its queue is found empty,
+// and nothing reads the connection between that look and the wait. The
+// watcher may have seen the connection hang up meanwhile: then the run ends
+// here, before SDL would be called on it.
+bool WindowKeyboard::wait_for_event(SDL_Event& event) {
+  for (;;) {
+    end_run_if_the_desktop_went_away();
+    if (SDL_PollEvent(&event)) return true;
+    std::array<pollfd, 2> fds = {{{m_connection, POLLIN, 0}, {m_wake_fd, POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), -1) > 0 && fds[1].revents) {
+      char bytes[16];
+      [[maybe_unused]] const ssize_t n = ::read(m_wake_fd, bytes, sizeof bytes);
+    }
+  }
 }
-
-}  // namespace
 
 std::optional<PcKey> WindowKeyboard::take_key() {
   look_at_events();
@@ -72,20 +84,17 @@ void WindowKeyboard::handle_waiting_events() {
   while (SDL_PollEvent(&event)) handle(event);
 }
 
+// A termination ends the run before the next event is handled, whatever is
+// queued behind it: each full-screen toggle may wait inside SDL for a window
+// manager that is not there.
 void WindowKeyboard::handle(const SDL_Event& event) {
-  if (event.type == end_event_type) signals::end_run_if_terminated();
+  signals::end_run_if_terminated();
   if (event.type == input_event_type) m_input_ready = true;
   switch (event.type) {
     case SDL_QUIT:
       // SDL asks to quit when its Wayland connection fails, too.
       if (has_hung_up(m_connection)) desktop_gone = true;
       m_close_requested = true;
-      break;
-    case SDL_SYSWMEVENT:
-      if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && event.syswm.msg->msg.x11.event.type == DestroyNotify &&
-          event.syswm.msg->msg.x11.event.xdestroywindow.window == xlib::window_id()) {
-        window_lost = true;
-      }
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -101,7 +110,9 @@ void WindowKeyboard::handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       m_screen.keys_typed();
       if (KeyTranslator::is_full_screen_toggle(event.key.keysym)) {
-        m_screen.toggle_full_screen();
+        // One toggle per press: a held key's repeats would flip it on and
+        // off for as long as it is held.
+        if (!event.key.repeat) m_screen.toggle_full_screen();
       } else if (const auto key = m_translator.key_down(event.key.keysym)) {
         m_queue.push(*key);
       }
@@ -111,6 +122,28 @@ void WindowKeyboard::handle(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+void WindowKeyboard::take_x_events() {
+  SDL_SetEventFilter(
+      [](void* keyboard, SDL_Event* event) {
+        if (event->type != SDL_SYSWMEVENT) return 1;
+        if (event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+          static_cast<WindowKeyboard*>(keyboard)->x_event(event->syswm.msg->msg.x11.event);
+        }
+        return 0;
+      },
+      this);
+}
+
+// The window destroyed by another client, or its size as the X server
+// has it now.
+void WindowKeyboard::x_event(const XEvent& event) {
+  if (event.type == DestroyNotify && event.xdestroywindow.window == xlib::window_id()) window_lost = true;
+  if (is_frame_change(event) && event.xproperty.window == xlib::window_id()) m_screen.frame_changed();
+  if (event.type == ConfigureNotify && event.xconfigure.window == xlib::window_id()) {
+    m_screen.configured({event.xconfigure.width, event.xconfigure.height});
   }
 }
 

@@ -12,6 +12,9 @@
 #include "platform/keyboard.h"
 #include "platform/posix/posix_host.h"
 
+// Xlib's event, declared alone: Xlib's macros stay out of the header.
+union _XEvent;
+
 namespace platform::window {
 
 // Every look at the keyboard also keeps the window alive: it handles the
@@ -20,7 +23,16 @@ class WindowKeyboard final : public Keyboard {
  public:
   WindowKeyboard(Screen& screen, const Display& display) : m_screen(screen), m_display(display) {}
 
-  void watch_connection(int connection) { m_connection = connection; }
+  // The desktop's connection, and the watcher's wake-up for the events it
+  // queues, waited on together.
+  void watch_connection(int connection, int wake_fd) {
+    m_connection = connection;
+    m_wake_fd = wake_fd;
+  }
+
+  // The events of X, taken as SDL hands them over, on the program's
+  // thread, before SDL's queue.
+  void take_x_events();
 
   // Closing the window ends the run, wherever the program waits.
   std::optional<PcKey> take_key() override;
@@ -32,14 +44,17 @@ class WindowKeyboard final : public Keyboard {
   void wait_until_input_ready();
 
  private:
+  bool wait_for_event(SDL_Event& event);
   void look_at_events();
   void handle_waiting_events();
   void handle(const SDL_Event& event);
+  void x_event(const _XEvent& event);
   void click(int x, int y);
 
   Screen& m_screen;
   const Display& m_display;
   int m_connection = -1;
+  int m_wake_fd = -1;
   KeyTranslator m_translator;
   KeyQueue m_queue;
   bool m_close_requested = false;

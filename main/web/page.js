@@ -252,7 +252,7 @@ function makePage(document, restart) {
     else document.documentElement.requestFullscreen().catch(() => {});
   });
   document.addEventListener("fullscreenchange", () => {
-    fullScreen.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
+    showWords(fullScreen, document.fullscreenElement ? N_("Leave full screen") : N_("Full screen"));
   });
 
   // Folded lines unfold in the picture's place, and fold again.
@@ -321,10 +321,11 @@ function makePage(document, restart) {
       events.length = 0;  // only a key or click from now on starts it again
       wake = null;
       over = true;
-      ended.textContent = `The program has ended${how ? ` (${how})` : ""}. Press a key or click to start it again.`;
+      if (how) showWords(ended, N_("The program has ended (%s). Press a key or click to start it again."), how);
+      else showWords(ended, N_("The program has ended. Press a key or click to start it again."));
       ended.hidden = false;
       fit();  // a longer line, which a narrow column may need more rows for
-      reader.ended(ended.textContent);
+      reader.ended(ended.textContent, ended.lang);
     },
   };
 }
@@ -343,21 +344,21 @@ function startQuiz(document) {
     document.body.classList.remove("folded", "unfolded");
     document.body.classList.add("laid-out");
     const line = document.getElementById("failure");
-    line.textContent = reason;
+    showWords(line, reason);
     line.hidden = false;
   }
-  const notDownloaded = "The quiz's program could not be downloaded whole. Check the connection and " +
-                        "reload the page; if this goes on, the site lacks a file of it (quiz.js or quiz.wasm).";
+  const notDownloaded = N_("The quiz's program could not be downloaded whole. Check the connection and " +
+                           "reload the page; if this goes on, the site lacks a file of it (quiz.js or quiz.wasm).");
   if (typeof WebAssembly !== "object") {
-    return fail("This browser lacks WebAssembly, which the quiz runs on. Open the page in a browser that has it: any current one does.");
+    return fail(N_("This browser lacks WebAssembly, which the quiz runs on. Open the page in a browser that has it: any current one does."));
   }
   if (location.protocol === "file:") {
-    return fail("The quiz cannot start from a file opened in the browser: the browser loads its program only from " +
-                "a web server. Serve this folder with one (python3 -m http.server, for one) and open its address.");
+    return fail(N_("The quiz cannot start from a file opened in the browser: the browser loads its program only from " +
+                   "a web server. Serve this folder with one (python3 -m http.server, for one) and open its address."));
   }
   if (!mayCompile()) {
-    return fail("This site's Content-Security-Policy forbids WebAssembly, which the quiz runs on: " +
-                "the site must allow it ('wasm-unsafe-eval' in script-src).");
+    return fail(N_("This site's Content-Security-Policy forbids WebAssembly, which the quiz runs on: " +
+                   "the site must allow it ('wasm-unsafe-eval' in script-src)."));
   }
   if (typeof createQuiz !== "function" || !compiling) return fail(notDownloaded);
   // Any other failure, once the program is here, is said as it is: the
@@ -419,7 +420,10 @@ function loadingLine(document) {
     const share = total ? Math.min(100, Math.floor(loaded * 100 / total)) : 0;
     line.textContent = `${start} ${total ? `${share} %` : `${Math.round(loaded / 1024)} KB`}`;
     const step = total ? `${Math.floor(share / 25) * 25} %` : `${Math.floor(loaded / 102400) * 100} KB`;
-    if (step !== said) spoken.textContent = `${start} ${said = step}`;
+    if (step !== said) {
+      spoken.textContent = `${start} ${said = step}`;
+      spoken.lang = line.lang || document.documentElement.lang;
+    }
   };
 }
 

@@ -111,6 +111,6 @@ function makeReader(document, { choose, leave }) {
       }
       shown = { key, selected };
     },
-    ended(line) { say(line, document.documentElement.lang); },
+    ended(line, lang) { say(line, lang || document.documentElement.lang); },
   };
 }

@@ -14,6 +14,16 @@ namespace platform::keys {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
+
+// What follows ESC to open a control string, which runs to ST (ESC \\) or
+// BEL: a device control string (DECRQSS, XTGETTCAP, XTVERSION and DA3
+// replies), an operating system command (colour, clipboard and title
+// replies), start of string, privacy message, application program command
+// (kitty's graphics replies). A terminal sends them as answers, to this
+// program's queries or, through a multiplexer, to another program's: none of
+// their bytes is a key.
+constexpr std::uint8_t kControlStringIntroducers[] = {'P', ']', 'X', '^', '_'};
 
 // A final letter after CSI [1;m] or SS3 [m]: the cursor and a few other
 // keys, one column per introducer.
@@ -199,6 +209,12 @@ void TerminalDecoder::take(std::uint8_t byte, Clock::time_point now) {
       return in_sequence(byte, now);
     case State::utf8:
       return in_utf8(byte, now);
+    case State::control_string:
+      return in_control_string(byte);
+    case State::control_string_escape:
+      return in_control_string_escape(byte, now);
+    case State::x10_mouse:
+      return in_x10_mouse(byte, now);
   }
 }
 
@@ -217,11 +233,15 @@ void TerminalDecoder::in_ground(std::uint8_t byte, Clock::time_point now) {
   take_character(byte, {}, now);
 }
 
-// Alt+[ and Alt+Shift+O send what starts a sequence: they wait out the
-// sequence timeout and are dropped as unfinished sequences.
+// Alt+[, Alt+Shift+O and the Alt keys of the control strings' introducers
+// send what starts a sequence: they wait out the sequence timeout and are
+// dropped as unfinished sequences, with what was typed meanwhile.
 void TerminalDecoder::in_escape(std::uint8_t byte, Clock::time_point now) {
   if (byte == '[') return begin(State::csi, now);
   if (byte == 'O') return begin(State::ss3, now);
+  if (std::find(std::begin(kControlStringIntroducers), std::end(kControlStringIntroducers), byte) != std::end(kControlStringIntroducers)) {
+    return begin(State::control_string, now);
+  }
   if (m_alt) {
     // ESC ESC and no sequence after it: Alt+Esc, and this byte on its own.
     emit(pc_key(Key::escape, {.alt = true}));
@@ -244,8 +264,9 @@ void TerminalDecoder::in_csi(std::uint8_t byte, Clock::time_point now) {
   const bool first = m_parameter_count == 0 && !m_private && !m_unknown;
   // The Linux console's F1 to F5 are CSI [ A to CSI [ E.
   if (byte == '[' && first) return begin(State::linux_function_key, now);
-  // urxvt's Shift form ends in $ where others have an intermediate byte.
-  if (byte == '$' && !m_private) {
+  // urxvt's Shift form ends in $ where others have an intermediate byte
+  // (a mode report, CSI n ; m $ y, has two parameters before it).
+  if (byte == '$' && !m_private && m_parameter_count <= 1) {
     m_state = State::ground;
     return finish_csi(byte);
   }
@@ -266,6 +287,14 @@ void TerminalDecoder::in_sequence(std::uint8_t byte, Clock::time_point now) {
   if (is_final_byte(byte)) {
     const State introducer = m_state;
     m_state = State::ground;
+    // ESC [ M with no parameter is an X10 mouse report (modes 1000 to 1003
+    // without 1006, of a program that left them on): three characters follow.
+    if (introducer == State::csi && byte == 'M' && m_parameter_count == 0 && !m_private && !m_unknown) {
+      m_state = State::x10_mouse;
+      m_x10_remaining = kX10ReportCharacters;
+      m_x10_continuation = false;
+      return;
+    }
     return introducer == State::csi ? finish_csi(byte) : finish_ss3(byte);
   }
   if (is_intermediate_byte(byte)) {
@@ -407,6 +436,45 @@ void TerminalDecoder::in_utf8(std::uint8_t byte, Clock::time_point now) {
   if (--m_utf8_remaining > 0) return;
   m_state = State::ground;
   if (const auto cp437 = cp437_from_unicode(m_code_point)) emit_character(*cp437, {.alt = m_alt});
+}
+
+// A control string's bytes, whatever they are, up to its end; an Esc in it
+// may be the first half of ST.
+void TerminalDecoder::in_control_string(std::uint8_t byte) {
+  if (byte == kBel) {
+    m_state = State::ground;
+  } else if (byte == kEsc) {
+    m_state = State::control_string_escape;
+  }
+}
+
+// ESC \ ends the string. Any other byte ends it as the terminal's parser
+// would: the Esc opens a new sequence. The string is dropped either way. Its
+// deadline holds while the Esc waits: a lone Esc here is never the Esc key,
+// so a reply split between its Esc and its backslash ends no run.
+void TerminalDecoder::in_control_string_escape(std::uint8_t byte, Clock::time_point now) {
+  m_state = State::ground;
+  if (byte == '\\') return;
+  begin(State::escape, now);
+  m_alt = false;
+  // A second Esc starts the sequence afresh, as in the terminal's parser: not Alt.
+  if (byte != kEsc) in_escape(byte, now);
+}
+
+// The report's three characters are bytes of 32 and up, anything at all; in
+// a UTF-8 locale a terminal in mode 1005 sends a large coordinate as two.
+void TerminalDecoder::in_x10_mouse(std::uint8_t byte, Clock::time_point now) {
+  if (m_x10_continuation) {
+    m_x10_continuation = false;
+    if (byte >= 0x80 && byte <= 0xBF) {
+      if (m_x10_remaining == 0) m_state = State::ground;
+      return;
+    }
+    if (m_x10_remaining == 0) return abandon_and_retake(byte, now);
+  }
+  --m_x10_remaining;
+  m_x10_continuation = !m_settings.single_byte_charset && byte >= 0xC2 && byte <= 0xDF;
+  if (m_x10_remaining == 0 && !m_x10_continuation) m_state = State::ground;
 }
 
 void TerminalDecoder::emit(std::optional<PcKey> key) {

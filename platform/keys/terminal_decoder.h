@@ -26,9 +26,10 @@ class TerminalDecoder {
 
   struct Settings {
     std::chrono::milliseconds esc_delay = kDefaultEscDelay;
-    // How long a sequence whose introducer (ESC [ or ESC O) has come, or a
-    // UTF-8 character whose first byte has come, waits for its tail before
-    // it is dropped.
+    // How long a sequence whose introducer (ESC [, ESC O, or a control
+    // string's ESC P, ESC ], ESC X, ESC ^, ESC _) has come, or a UTF-8
+    // character whose first byte has come, waits for its tail before it is
+    // dropped.
     std::chrono::milliseconds sequence_timeout{400};
     // The locale's character set: none for UTF-8.
     std::optional<SingleByteTable> single_byte_charset;
@@ -46,7 +47,11 @@ class TerminalDecoder {
   std::optional<Clock::time_point> deadline() const;
 
  private:
-  enum class State : std::uint8_t { ground, escape, csi, linux_function_key, ss3, utf8 };
+  enum class State : std::uint8_t {
+    ground, escape, csi, linux_function_key, ss3, utf8, control_string, control_string_escape, x10_mouse
+  };
+  // An X10 mouse report's button and two coordinates after ESC [ M.
+  static constexpr int kX10ReportCharacters = 3;
   // More parameters than any key sequence has make a sequence unknown.
   static constexpr std::size_t kMaxParameters = 2;
   // Parameter values stop growing here: no key has a number this large.
@@ -61,6 +66,9 @@ class TerminalDecoder {
   void in_linux_function_key(std::uint8_t byte, Clock::time_point now);
   void in_sequence(std::uint8_t byte, Clock::time_point now);
   void in_utf8(std::uint8_t byte, Clock::time_point now);
+  void in_control_string(std::uint8_t byte);
+  void in_control_string_escape(std::uint8_t byte, Clock::time_point now);
+  void in_x10_mouse(std::uint8_t byte, Clock::time_point now);
   void take_parameter_byte(std::uint8_t byte);
   void abandon_and_retake(std::uint8_t byte, Clock::time_point now);
   void finish_csi(std::uint8_t final_byte);
@@ -85,6 +93,9 @@ class TerminalDecoder {
   std::array<std::uint16_t, kMaxParameters> m_parameters{};
   char32_t m_code_point = 0;
   int m_utf8_remaining = 0;
+  int m_x10_remaining = 0;
+  // A UTF-8 coordinate of the X10 report (mode 1005) has its second byte to come.
+  bool m_x10_continuation = false;
   std::uint8_t m_utf8_low = 0x80, m_utf8_high = 0xBF;
 };
 

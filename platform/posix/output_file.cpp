@@ -98,10 +98,25 @@ bool close_checked(int& fd, bool ok, std::string& error) {
   return ok;
 }
 
+// Where the file system cannot reserve beyond the end (ext2, FAT, many
+// network file systems: EOPNOTSUPP), the file grows to its new size first,
+// its old bytes untouched, with posix_fallocate's fallback of a byte in each
+// new block; when there is no room for that, it is cut back to its old length.
+int grow_to(int fd, std::size_t size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  const auto old_size = static_cast<std::size_t>(info.st_size);
+  if (size <= old_size) return 0;
+  const int error = ::posix_fallocate(fd, info.st_size, static_cast<off_t>(size - old_size));
+  // Cut back, as well as it can be: the error to tell is the room's.
+  if (error != 0) [[maybe_unused]] const int cut = ::ftruncate(fd, info.st_size);
+  return error;
+}
+
 // Makes sure `size` bytes will fit in the file before any of it changes: the
 // process's file size limit, and the room on the file system, reserved
-// beyond the file's end without changing its length. A file system that
-// cannot reserve (EOPNOTSUPP) is written as it is.
+// beyond the file's end without changing its length, or where that cannot
+// be, by growing the file.
 bool reserve_room(int fd, std::size_t size, std::string& error) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
@@ -113,8 +128,10 @@ bool reserve_room(int fd, std::size_t size, std::string& error) {
   do {
     result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
   } while (result != 0 && errno == EINTR);
-  if (result == 0 || errno == EOPNOTSUPP) return true;
-  error = reason(errno);
+  if (result == 0) return true;
+  const int failure = errno == EOPNOTSUPP ? grow_to(fd, size) : errno;
+  if (failure == 0) return true;
+  error = reason(failure);
   return false;
 }
 

@@ -52,17 +52,36 @@ void PosixHost::wait_for_input() {
   wait_for(STDIN_FILENO, POLLIN, -1);
 }
 
+PosixHost::~PosixHost() {
+  if (m_input_at < m_input_end) {
+    [[maybe_unused]] const off_t at = ::lseek(STDIN_FILENO, -static_cast<off_t>(m_input_end - m_input_at), SEEK_CUR);
+  }
+}
+
 std::optional<std::uint8_t> PosixHost::read_input_byte() {
-  unsigned char byte;
+  // A termination goes before every byte, read now or before.
+  signals::end_run_if_terminated();
+  if (m_input_at == m_input_end && !fill_input()) return std::nullopt;
+  return m_input[m_input_at++];
+}
+
+// False at the end of input.
+bool PosixHost::fill_input() {
+  if (!m_input_is_terminal) m_input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  const std::size_t wanted = *m_input_is_terminal ? 1 : m_input.size();
   for (;;) {
     wait_for_input();
-    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-    // However the wait ended (a byte, the end of input, an event of the
+    const ssize_t n = ::read(STDIN_FILENO, m_input.data(), wanted);
+    // However the wait ended (bytes, the end of input, an event of the
     // display's), a termination that came meanwhile goes first: a signal
     // sent before the input ended is not lost to the end of input.
     signals::end_run_if_terminated();
-    if (n == 1) return byte;
-    if (n == 0) return std::nullopt;
+    if (n > 0) {
+      m_input_at = 0;
+      m_input_end = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) return false;
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     throw Interrupted{input_failed(errno)};
   }

@@ -342,7 +342,8 @@ class Xvfb:
 
 class Weston:
     """A Wayland compositor on its X11 back end in an Xvfb (its headless back
-    end gives no seat, which SDL needs)."""
+    end gives no seat: no keyboard, no pointer), its output at the X
+    screen's top left corner."""
     SOCKET = "quiz"
 
     def __init__(self, xvfb, folder, width=1400, height=1100, scale=1):
@@ -358,15 +359,33 @@ class Weston:
                                             preexec_fn=dies_with_the_test)
         try:
             wait_until("weston to start", lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)))
+            # Until its shell has drawn the panel, the output is black, and
+            # the compositor gives a window all of it, the panel's place too.
+            middle_of_the_panel = "1x1+%d+%d" % (width * scale // 2, 4 * scale)
+            wait_until("weston's panel", lambda: self.pixel(middle_of_the_panel) not in ("", "#000000"))
+            # Its pointer parked on the panel's right end: where weston last
+            # saw it, it is drawn over any window that sets an image for it.
+            xvfb.run("xdotool", "mousemove", str(width * scale - 4 * scale), str(4 * scale), check=True)
         except Failure:
             self.stop()
             with open(self.log, errors="replace") as log:
                 raise Failure("weston did not start: " + log.read())
 
+    def pixel(self, crop):
+        """The colour (#rrggbb) of one pixel of the X screen, empty where it
+        cannot be read yet."""
+        try:
+            out = subprocess.run(["convert", "x:root", "-crop", crop, "-depth", "8", "txt:-"], env=self.xvfb.env(),
+                                 capture_output=True, text=True, timeout=WAIT).stdout
+        except subprocess.TimeoutExpired:
+            return ""
+        found = re.search(r"#[0-9A-Fa-f]{6}", out)
+        return found.group(0).lower() if found else ""
+
     def env(self, **more):
         """The environment of a Wayland client of this compositor, with no X display."""
         env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
-        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.SOCKET, SDL_VIDEODRIVER="wayland")
+        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.SOCKET)
         env.update(more)
         return env
 

@@ -120,6 +120,18 @@ const std::vector<Known> kKnown = {
     {"\x1b[200~", {}},
     {"\x1b[<0;10;20M", {}},
     {"\x1b[99~", {}},
+    {"\x1b]11;rgb:0000/0000/0000\x07", {}},
+    {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\", {}},
+    {"\x1bP1$r0m\x1b\\", {}},
+    {"\x1bP>|term b\x1b\\", {}},
+    {"\x1b_Gi=1;OK\x1b\\", {}},
+    {"\x1b^b\x1b\\", {}},
+    {"\x1bXq\x07", {}},
+    {"\x1b[M #!", {}},
+    {"\x1b[M3b3", {}},
+    {"\x1b[M \xc3\x80\xc2\xa0", {}, Locale::utf8},
+    {"\x1b[M \xe4\xf6", {}, Locale::latin1},
+    {"\x1b[4;1$y", {}},
 };
 
 constexpr auto kEscDelay = 25ms;

@@ -204,6 +204,38 @@ const Case kTerminalSequences[] = {
     {"unknown SS3 final", "\x1bOzq", {character('q')}},
     {"SS3 with two parameters", "\x1bO1;2Pq", {character('q')}},
     {"bracketed paste start", "\x1b[200~q", {character('q')}},
+    // What a terminal answers, to this program or, through a multiplexer, to
+    // another: none of it is a key, whatever letters and digits it carries.
+    {"OSC 11 colour reply, BEL", "\x1b]11;rgb:0000/0000/0000\x07q", {character('q')}},
+    {"OSC 11 colour reply, ST", "\x1b]11;rgb:0000/0000/0000\x1b\\q", {character('q')}},
+    {"OSC 4 palette reply", "\x1b]4;3;rgb:cdcd/0000/0000\x1b\\q", {character('q')}},
+    {"OSC 52 clipboard reply", "\x1b]52;c;MTIzNDVi\x07q", {character('q')}},
+    {"OSC l title report", "\x1b]lTuike b 3\x1b\\q", {character('q')}},
+    {"DCS DECRQSS reply", "\x1bP1$r0;1;33m\x1b\\q", {character('q')}},
+    {"DCS XTGETTCAP reply", "\x1bP1+r636f6c6f7273=323536\x1b\\q", {character('q')}},
+    {"DCS XTVERSION reply", "\x1bP>|xterm(390) b\x1b\\q", {character('q')}},
+    {"DCS DA3 reply", "\x1bP!|00000000\x1b\\q", {character('q')}},
+    {"APC kitty graphics reply", "\x1b_Gi=31;OK\x1b\\q", {character('q')}},
+    {"PM", "\x1b^b 1\x1b\\q", {character('q')}},
+    {"SOS", "\x1bXb 1\x07q", {character('q')}},
+    {"a string cut short by a sequence", "\x1b]11;rgb:00\x1b[B", {key(Key::down)}},
+    {"a string's Esc before a sequence", "\x1bP1$r\x1b\x1b[B", {key(Key::down)}},
+    {"X10 mouse report", "\x1b[M #!q", {character('q')}},
+    {"X10 mouse report of digits", "\x1b[M333\x1b[B", {key(Key::down)}},
+    {"X10 mouse report, mode 1005", "\x1b[M \xc3\x80\xc3\xbfq", {character('q')}},
+    {"X10 mouse report, a coordinate of 162 in one byte", "\x1b[M \xc2!q", {character('q')}},
+    {"urxvt mouse report", "\x1b[32;10;20Mq", {character('q')}},
+    {"SGR mouse release", "\x1b[<0;10;20mq", {character('q')}},
+    {"cursor position report", "\x1b[12;40Rq", {character('q')}},
+    {"ANSI mode report", "\x1b[4;1$yq", {character('q')}},
+    {"DEC mode report", "\x1b[?2004;2$yq", {character('q')}},
+    {"window size report", "\x1b[8;30;80tq", {character('q')}},
+    {"status report", "\x1b[0nq", {character('q')}},
+    {"secondary device attributes", "\x1b[>41;390;0cq", {character('q')}},
+    {"kitty keyboard flags", "\x1b[?1uq", {character('q')}},
+    {"colour scheme report", "\x1b[?997;1nq", {character('q')}},
+    {"focus out", "\x1b[Oq", {character('q')}},
+    {"bracketed paste end", "\x1b[201~q", {character('q')}},
     // A byte that cannot be in a sequence ends it unfinished and counts alone.
     {"Esc inside a sequence", "\x1b[1;\x1b[B", {key(Key::down)}},
     {"Ctrl+C inside a sequence", "\x1b[1\x03", {character('c', kCtrl)}},
@@ -246,6 +278,7 @@ TEST(TerminalDecoder, TranslatesASingleByteLocaleThroughItsTable) {
   check({"Latin-1 ä", "\xe4", {cp437(132)}}, latin1);
   check({"a byte code page 437 lacks", "\xa4q", {character('q')}}, latin1);
   check({"Alt+a in a single-byte locale", "\x1b" "a", {character('a', kAlt)}}, latin1);
+  check({"X10 mouse report past column 95", "\x1b[M \xe4\xc3q", {character('q')}}, latin1);
 }
 
 // The waits on a fake clock.

@@ -13,6 +13,7 @@ import os
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -20,8 +21,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from cases import main as run_cases  # noqa: E402
 from facts import fact  # noqa: E402
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, headless_picture, same_pictures,  # noqa: E402
-                      screen_shows_colour, skip_without, wait_until)
+from displays import (WAIT, Failure, Weston, Window, Xvfb, check, dies_with_the_test, headless_picture,  # noqa: E402
+                      same_pictures, screen_shows_colour, settled, skip_without, wait_until, wake_ups)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -287,15 +288,24 @@ def wayland(case):
 
 
 def no_window(case):
-    """No screen for a window: one line and status 2."""
+    """No screen for a window: one line and status 2, naming the display the
+    window was last tried on. A Wayland display that is set but empty is not
+    set: the window is tried on X."""
     plain = without_leak_checks({name: value for name, value in os.environ.items()
                                  if name not in ("SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY")})
-    for what, env in (("no graphical session", plain), ("a display that is not there", dict(plain, DISPLAY=":999"))):
+    no_x = dict(plain, DISPLAY=":999")
+    no_compositor = dict(plain, WAYLAND_DISPLAY="not-there", XDG_RUNTIME_DIR=case.folder)
+    for what, env, named in (("no graphical session", plain, None),
+                             ("an X display that is not there", no_x, "DISPLAY=:999"),
+                             ("WAYLAND_DISPLAY set but empty", dict(no_x, WAYLAND_DISPLAY=""), "DISPLAY=:999"),
+                             ("a compositor that is not there", no_compositor, "WAYLAND_DISPLAY=not-there"),
+                             ("neither there: X tried last", dict(no_compositor, DISPLAY=":999"), "DISPLAY=:999")):
         result = subprocess.run([case.quiz, "--display=window"], stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, env=env, timeout=WAIT)  # a hang fails the test by its traceback
         check(result.returncode == 2, "%s: status %d" % (what, result.returncode))
         lines = result.stderr.splitlines()
         check(len(lines) == 1 and lines[0].startswith("quiz: "), "%s: message: %s" % (what, result.stderr))
+        check(not named or " on %s:" % named in lines[0], "%s: the message names not %s: %s" % (what, named, lines[0]))
 
 
 # ---- the window at home on a desktop ---------------------------------------------
@@ -305,16 +315,32 @@ PALETTE_GREEN, PALETTE_RED = "#55FF55", "#FF5555"  # the intro's text, a questio
 
 
 class WindowManager:
-    """openbox on an X screen: full screen is the window manager's to give."""
+    """A window manager on an X screen: openbox, whose full screen is the
+    window manager's to give, or twm, which knows nothing of full screen.
+    twm's own fonts are set to the X server's built-in one: it stops where
+    its default fonts are not installed."""
+    TWM_FONTS = "".join('%s "fixed"\n' % font for font in
+                        ("TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont"))
 
-    def __init__(self, xvfb, folder):
-        skip_without("openbox")
-        self.log = os.path.join(folder, "openbox.log")
+    def __init__(self, xvfb, folder, name="openbox"):
+        skip_without(name)
+        self.log = os.path.join(folder, "%s.log" % name)
+        if name == "twm":
+            config = os.path.join(folder, "twmrc")
+            with open(config, "w") as f:
+                f.write(self.TWM_FONTS)
+            command = ["twm", "-f", config]
+        else:
+            command = ["openbox", "--sm-disable", "--config-file", "/dev/null"]
         with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(["openbox", "--sm-disable", "--config-file", "/dev/null"], env=xvfb.env(),
-                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        wait_until("openbox to manage the screen", lambda: "window id" in xvfb.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", capture_output=True, text=True).stdout)
+            self.process = subprocess.Popen(command, env=xvfb.env(), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            preexec_fn=dies_with_the_test)
+        if name == "twm":  # its own windows, made once it manages the screen
+            wait_until("twm to manage the screen", lambda: self.process.poll() is None and " 0 children" not in xvfb.run(
+                "xwininfo", "-root", "-children", capture_output=True, text=True).stdout)
+        else:
+            wait_until("openbox to manage the screen", lambda: "window id" in xvfb.run(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", capture_output=True, text=True).stdout)
 
     def stop(self):
         if self.process.poll() is None:
@@ -382,6 +408,262 @@ def full_screen(case):
     run.expect_quiet_end("--fullscreen")
 
 
+def click_row(window, row):
+    """A click in the middle of a row of the picture, left of its text: the
+    picture at the largest whole scale the window's size allows, centred."""
+    width, height = (int(n) for n in window.geometry().split("x"))
+    scale = max(1, min(width // 640, height // 480))
+    left, top = (width - 640 * scale) // 2, (height - 480 * scale) // 2
+    window.xdotool("mousemove", "--window", window.id, str(left + 50 * scale), str(top + (row - 1) * 16 * scale + 8 * scale),
+                   "click", "1")
+
+
+def frame_fits(case):
+    """The window's scale leaves room for the window manager's frame: on a
+    screen of 1300 x 980, scale 2 (1280 x 960) fits without openbox's title
+    bar and not with it, so the window takes scale 1; on 1300 x 1100, it
+    takes 2."""
+    intro = {1: case.picture("", "intro.png"), 2: case.picture("", "intro-2x.png", scale=2)}
+    for size, geometry in (("1300x980", "640x480"), ("1300x1100", "1280x960")):
+        xvfb = case.xvfb(size)
+        case.servers.append(WindowManager(xvfb, case.folder))
+        run = WindowRun(case, xvfb.env())
+        window = Window(xvfb, case.folder)
+        wait_until("a window of %s on a screen of %s with openbox, not %s" % (geometry, size, window.geometry()),
+                   lambda: window.geometry() == geometry)
+        window.wait_for_picture(intro[window.scale()], "the intro in a window of %s" % geometry)
+        window.keys("Escape", "Escape")
+        run.expect_quiet_end("a window on %s" % size)
+
+
+def full_screen_without_a_manager(case):
+    """With no window manager, or one that knows nothing of full screen (twm),
+    F11 and --fullscreen leave the window as the X server has it: the picture
+    stays whole in it, and a click lands on what it shows."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
+    answer_3_2x = case.picture(" 3", "answer-3-2x.png", scale=2)
+    xvfb = case.xvfb("1920x1080")
+    for manager in (None, "twm"):
+        if manager:
+            case.servers.append(WindowManager(xvfb, case.folder, manager))
+        for extra, toggle in (((), "F11"), (("--fullscreen",), None)):
+            what = "%s, %s" % (manager or "no window manager", toggle or "--fullscreen")
+            run = WindowRun(case, xvfb.env(), extra=extra)
+            window = Window(xvfb, case.folder)
+            window.wait_for_picture(intro_2x, what + ": the intro")
+            if toggle:
+                window.keys(toggle)
+            click_row(window, 15)
+            window.wait_for_picture(question_1_2x, what + ": question 1 after a click on the intro")
+            click_row(window, 8)
+            window.wait_for_picture(answer_3_2x, what + ": answer 3 highlighted by a click on its row")
+            window.keys("Escape")
+            run.expect_quiet_end(what)
+
+
+def full_screen_shapes(case):
+    """Full screen on a 16:9 screen and a 4:3 one: the picture at the largest
+    whole scale that fits both ways (2 on each), centred, and a click lands on
+    it. Started with --fullscreen, the pointer is hidden before it has moved."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
+    for size in ("1920x1080", "1400x1050"):
+        xvfb = case.xvfb(size)
+        case.servers.append(WindowManager(xvfb, case.folder))
+        run = WindowRun(case, xvfb.env(), extra=["--fullscreen"])
+        window = Window(xvfb, case.folder)
+        wait_until("full screen on %s" % size, lambda: window.geometry() == size)
+        window.wait_for_picture(intro_2x, "the intro in full screen on %s, at scale 2" % size)
+        expect_pointer(xvfb, False, "--fullscreen on %s, before the pointer moved" % size)
+        click_row(window, 15)
+        window.wait_for_picture(question_1_2x, "question 1 after a click on the intro, full screen on %s" % size)
+        window.keys("Escape")
+        run.expect_quiet_end("full screen on %s" % size)
+
+
+def full_screen_key_held(case):
+    """F11 held down while its key repeats: one toggle for the press, as games
+    do. Each repeat wakes the program: once it has woken many times more, the
+    window has stayed in full screen all along."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    case.servers.append(WindowManager(xvfb, case.folder))
+    run = WindowRun(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+    window.wait_for_picture(intro_2x, "the intro")
+    pid = run.process.pid
+    left = []
+    window.xdotool("keydown", "F11")
+    try:
+        wait_until("full screen with F11 down", lambda: window.geometry() == "1600x1200")
+        start = wake_ups(pid)
+
+        def repeated():
+            if window.geometry() != "1600x1200":
+                left.append(window.geometry())
+            return left or wake_ups(pid) >= start + 40
+
+        wait_until("F11's repeats to reach the program", repeated)
+    finally:
+        window.xdotool("keyup", "F11")
+    check(not left, "F11 held: full screen left while the key repeated (%s)" % left[0] if left else "")
+    settled(pid)
+    check(window.geometry() == "1600x1200", "F11 held, then let go: not in full screen: %s" % window.geometry())
+    window.keys("Escape", "Escape")
+    run.expect_quiet_end("F11 held")
+
+
+class Listener:
+    """xev on the root window: the requests clients send to a window manager
+    there, and the changes of the root's properties, one line each."""
+
+    def __init__(self, xvfb, path):
+        skip_without("xev")
+        self.xvfb = xvfb
+        self.path = path
+        with open(path, "wb") as out:
+            self.process = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event", "property"],
+                                            env=xvfb.env(), stdin=subprocess.DEVNULL, stdout=out,
+                                            stderr=subprocess.DEVNULL, preexec_fn=dies_with_the_test)
+        # Marked until xev shows it listens.
+        wait_until("xev to listen", lambda: self.set_mark() or self.marks())
+
+    def text(self):
+        with open(self.path, errors="replace") as f:
+            return f.read()
+
+    def marks(self):
+        return self.text().count("(_QUIZ_TEST_MARK)")
+
+    def set_mark(self):
+        self.xvfb.run("xprop", "-root", "-f", "_QUIZ_TEST_MARK", "32c", "-set", "_QUIZ_TEST_MARK", "1", check=True)
+
+    def mark(self):
+        """Waits until everything the X server handled before now has reached xev."""
+        seen = self.marks()
+        self.set_mark()
+        wait_until("xev to see its mark", lambda: self.marks() > seen)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+def toggles_then_a_signal(case):
+    """Forty F11 queued with no window manager, each of which SDL gives a
+    while to a window manager that is not there, then SIGTERM: the run ends
+    before the toggles queued ahead of the signal, as the requests for full
+    screen that reached the screen show."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    listener = Listener(xvfb, case.path("root-events"))
+    case.servers.append(listener)
+    run = WindowRun(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+    window.wait_for_picture(intro_2x, "the intro")
+    # Typed while the program is stopped, the keys are all there when it
+    # goes on: SDL takes them into its queue at once, before the signal.
+    run.process.send_signal(signal.SIGSTOP)
+    window.xdotool("key", "--delay", "1", *["F11"] * 40)
+    run.process.send_signal(signal.SIGCONT)
+
+    def requests():
+        return listener.text().count("(_NET_WM_STATE)")
+
+    wait_until("the first toggle", requests)
+    run.process.send_signal(signal.SIGTERM)
+    listener.mark()
+    at_signal = requests()
+    status = run.status()
+    check(status == 128 + signal.SIGTERM, "SIGTERM after 40 F11: status %d" % status)
+    listener.mark()
+    # Each toggle sends one request, or two where it leaves full screen.
+    check(requests() <= at_signal + 4, "SIGTERM after 40 F11: %d requests for full screen before it, %d in all"
+          % (at_signal, requests()))
+
+
+def wake_ups_per_key(case):
+    """Each Down key on a question wakes the program a few times: for the
+    key's press, for its release, for the desktop's answer to the picture
+    handed over. Over 21 keys 20 ms apart, at most 4 a key."""
+    question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
+    answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    run = WindowRun(case, xvfb.env())
+    window = Window(xvfb, case.folder)
+    window.keys("space")
+    window.wait_for_picture(question_1_2x, "question 1")
+    pid = run.process.pid
+    settled(pid)
+    before = wake_ups(pid)
+    keys = 21  # from answer 1 round to answer 2
+    window.xdotool("key", "--delay", "20", *["Down"] * keys)
+    window.wait_for_picture(answer_2_2x, "answer 2 after %d Down keys" % keys)
+    settled(pid)
+    woken = wake_ups(pid) - before
+    check(woken <= 4 * keys, "%d Down keys woke the program %d times: %.1f a key, not at most 4"
+          % (keys, woken, woken / keys))
+    window.keys("Escape")
+    run.expect_quiet_end("the keys' run")
+
+
+class Mutter:
+    """GNOME's compositor, nested: a Wayland compositor in an X window of the
+    test's Xvfb, on a message bus of its own, with no X server of its own."""
+    SOCKET = "quiz-mutter"
+
+    def __init__(self, xvfb, folder):
+        skip_without("mutter", "dbus-run-session")
+        self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=folder)
+        self.log = os.path.join(folder, "mutter.log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
+                                             "--wayland-display=" + self.SOCKET],
+                                            env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            preexec_fn=dies_with_the_test, start_new_session=True)
+        wait_until("mutter to start", lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)))
+
+    def env(self):
+        env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.SOCKET)
+        env.pop("SDL_VIDEODRIVER", None)
+        return env
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)  # the bus with it
+        self.process.wait()
+
+
+def mutter_full_screen(case):
+    """On GNOME's compositor, F11 twice: full screen and back, then a key
+    and Esc, with no crash on the way out of full screen."""
+    xvfb = case.xvfb("1600x1200")
+    mutter = Mutter(xvfb, case.folder)
+    case.servers.append(mutter)
+    run = WindowRun(case, mutter.env())
+    picture = Output(xvfb, case.folder)
+    wait_until("mutter to show the intro", lambda: PALETTE_GREEN.lower() in picture.colours())
+    # Named by _NET_WM_NAME alone, which xdotool's search does not read.
+    found = re.findall(r'^\s*(0x[0-9a-f]+) "mutter"', xvfb.run("xwininfo", "-root", "-children", capture_output=True,
+                                                                 text=True).stdout, re.M)
+    check(found, "no window of mutter's on the X screen")
+    xvfb.run("xdotool", "windowfocus", "--sync", found[0], "mousemove", "--window", found[0], "300", "300", check=True)
+    xvfb.run("xdotool", "key", "F11", check=True)
+    wait_until("the picture to fill mutter's output", lambda: not {"#000000", PALETTE_GREEN.lower()} < picture.colours()
+               or run.process.poll() is not None)
+    xvfb.run("xdotool", "key", "F11", "mousemove", "--window", found[0], "320", "320", "key", "space", check=True)
+    wait_until("question 1 after F11 twice", lambda: PALETTE_RED.lower() in picture.colours()
+               or run.process.poll() is not None)
+    xvfb.run("xdotool", "key", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "mutter, F11 twice, then a key and Esc: status %d%s" % (
+        status, " (%s)" % signal.Signals(-status).name if status < 0 else ""))
+
+
 def icon_and_class(case):
     """The window's icon is the installed 64 x 64 icon, pixel for pixel where
     that is opaque, and its class is the desktop file's ID."""
@@ -391,7 +673,11 @@ def icon_and_class(case):
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     wm_class = xvfb.run("xprop", "-id", window.id, "WM_CLASS", capture_output=True, text=True).stdout
-    check(wm_class.strip() == 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID), "the window's class: " + wm_class)
+    # The class is what a desktop ties to the desktop file; the instance is
+    # the library's to choose: SDL 2 gives the ID, SDL 3 the program's name.
+    named = re.findall(r'"([^"]*)"', wm_class)
+    check(named in ([APP_ID, APP_ID], [os.path.basename(case.quiz), APP_ID]),
+          "the window's class: %s, not the class %s" % (wm_class.strip(), APP_ID))
 
     def icon():
         out = xvfb.run("xprop", "-id", window.id, "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON",
@@ -459,18 +745,78 @@ def wayland_desktop(case):
 def wayland_scales(case):
     """On Wayland at output scales 2 and 3, the picture is drawn at the
     output's own pixels, at a whole-number scale of them: exactly the
-    headless picture enlarged, with not one blended pixel."""
+    headless picture enlarged, with not one blended pixel. A click lands on
+    the cell under it: the pointer's points are the output's pixels times
+    its scale."""
     skip_without("weston")
     xvfb = case.xvfb("2200x1700")
     for scale in (2, 3):
         intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
+        question_1 = case.picture(" ", "question-1-%dx.png" % scale, scale=scale)
+        answer_3 = case.picture(" 3", "answer-3-%dx.png" % scale, scale=scale)
         weston = case.weston(xvfb, width=700, height=550, scale=scale)
         run = WindowRun(case, weston.env())
-        Output(xvfb, case.folder).wait_for(intro, PALETTE_GREEN, "the intro at output scale %d" % scale)
-        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        output = Output(xvfb, case.folder)
+        output.wait_for(intro, PALETTE_GREEN, "the intro at output scale %d" % scale)
+        # Where the picture's top left pixel is on the X screen: the same
+        # offset from the intro's text there as in the picture.
+        shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
+        left, top = shown[0] - drawn[0], shown[1] - drawn[1]
+
+        def click_row(row):  # left of the row's text, in its middle
+            # Into weston's X window from outside it, as in wayland_desktop.
+            xvfb.run("xdotool", "mousemove", "2199", "1699", "mousemove", str(left + 50 * scale),
+                     str(top + ((row - 1) * 16 + 8) * scale), "click", "1", check=True)
+
+        click_row(15)
+        output.wait_for(question_1, PALETTE_RED, "question 1 after a click at output scale %d" % scale)
+        click_row(8)
+        output.wait_for(answer_3, PALETTE_RED, "answer 3 after a click on its row at output scale %d" % scale)
+        xvfb.run("xdotool", "key", "Escape", check=True)
         status = run.status()
         check(status == 0, "output scale %d: status %d" % (scale, status))
         weston.stop()
+
+
+def has_a_title_bar_plugin():
+    """Whether libdecor has a plugin to draw title bars with (in the folder
+    the build names)."""
+    folder = os.environ.get("QUIZ_LIBDECOR_PLUGIN_DIR", "")
+    return os.path.isdir(folder) and any(name.endswith(".so") for name in os.listdir(folder))
+
+
+# weston's panel, at the top of its output: the room for windows starts below it.
+WESTON_PANEL = 32
+
+
+def wayland_room(case):
+    """On Wayland the window takes the largest whole scale at which it fits
+    the room the desktop gives a window (the output less weston's panel),
+    its title bar included: on an output of 1400 x 1000, 1 with a title bar
+    (960 rows and a title bar are more than the 968 below the panel), 2
+    without a plugin to draw one (the picture alone fits). Either way the
+    window lies below the panel, within the output."""
+    skip_without("weston")
+    xvfb = case.xvfb("1600x1200")
+    weston = case.weston(xvfb, width=1400, height=1000)
+    output = Output(xvfb, case.folder)
+    no_plugins = case.path("no-plugins")
+    os.mkdir(no_plugins)
+    for what, env, scale in (("with a title bar", {}, 1),
+                             ("without a title bar plugin", {"LIBDECOR_PLUGIN_DIR": no_plugins}, 2)):
+        if not env and not has_a_title_bar_plugin():
+            print("no libdecor plugin to draw a title bar: %s not looked at" % what)
+            continue
+        intro = case.picture("", "intro-%dx.png" % scale, scale=scale)
+        run = WindowRun(case, weston.env(**env))
+        output.wait_for(intro, PALETTE_GREEN, "the intro at scale %d, %s" % (scale, what))
+        shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
+        top = shown[1] - drawn[1]
+        check(top >= WESTON_PANEL and top + 480 * scale <= 1000,
+              "%s: the picture's rows %d to %d, not within the room below the panel (%d to 1000)"
+              % (what, top, top + 480 * scale, WESTON_PANEL))
+        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        run.expect_quiet_end("the room for a window, %s" % what)
 
 
 def clicks(case):
@@ -485,15 +831,12 @@ def clicks(case):
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
 
-    def click_row(row):  # at scale 2, in the middle of the row, left of its text
-        window.xdotool("mousemove", "--window", window.id, "100", str((row - 1) * 32 + 16), "click", "1")
-
-    click_row(15)
+    click_row(window, 15)
     window.wait_for_picture(question_1_2x, "question 1 after a click on the intro")
-    click_row(8)
+    click_row(window, 8)
     window.wait_for_picture(answer_3_2x, "answer 3 highlighted by a click on its row")
     for row in (1, 5, 11, 30):  # the header, the rows just above and below the answers, the last row
-        click_row(row)
+        click_row(window, row)
     window.keys("Up")
     window.wait_for_picture(answer_2_2x, "clicks off the answers change nothing: Up from 3")
     window.keys("Return")
@@ -508,22 +851,40 @@ GL_STACK = re.compile(r"/(libGL|libEGL|libGLX|libgallium|[a-z0-9_]+_dri\.so|libv
 
 
 def no_gl_stack(case):
-    """On X the picture is drawn into the window's own pixels: with the
+    """The picture is drawn into the window's own pixels: on X into SDL's
+    window surface, on Wayland into the compositor's shared memory. With the
     window up and drawn, the process has loaded nothing of the GL stack and
-    runs two threads, its own and the one that watches signals and input."""
+    runs at most two threads (on X its own and the one that watches signals
+    and input); on Wayland it has not loaded SDL either."""
     intro_2x = case.picture("", "intro-2x.png", scale=2)
     xvfb = case.xvfb("1600x1200")
+
+    def expect_light(run, desktop, sdl_allowed):
+        pid = run.process.pid
+        with open("/proc/%d/maps" % pid) as maps:
+            libraries = {line.split()[-1] for line in maps if ".so" in line}
+        gl = sorted(path for path in libraries if GL_STACK.search(path))
+        check(not gl, "%s: the window loaded the GL stack: %s" % (desktop, ", ".join(gl)))
+        sdl = sorted(path for path in libraries if "/libSDL" in path)
+        check(sdl_allowed or not sdl, "%s: the window loaded SDL: %s" % (desktop, ", ".join(sdl)))
+        threads = len(os.listdir("/proc/%d/task" % pid))
+        check(threads <= 2, "%s: the window runs %d threads, not at most 2" % (desktop, threads))
+
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
     window.wait_for_picture(intro_2x, "the intro")
-    pid = run.process.pid
-    with open("/proc/%d/maps" % pid) as maps:
-        gl = sorted({line.split()[-1] for line in maps if GL_STACK.search(line)})
-    check(not gl, "the window loaded the GL stack: %s" % ", ".join(gl))
-    threads = len(os.listdir("/proc/%d/task" % pid))
-    check(threads <= 2, "the window runs %d threads, not 2" % threads)
+    expect_light(run, "X11", sdl_allowed=True)
     window.keys("Escape", "Escape")
     run.expect_quiet_end("the light window")
+    if not shutil.which("weston"):
+        print("no weston: the light window on Wayland is not looked at")
+        return
+    weston = case.weston(xvfb)
+    run = WindowRun(case, weston.env())
+    Output(xvfb, case.folder).wait_for(intro_2x, PALETTE_GREEN, "the intro")
+    expect_light(run, "Wayland", sdl_allowed=False)
+    xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+    run.expect_quiet_end("the light window on Wayland")
 
 
 class Output:
@@ -576,7 +937,9 @@ class Output:
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales, no_gl_stack, clicks]
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, no_gl_stack, clicks,
+         full_screen_without_a_manager, full_screen_shapes, full_screen_key_held, toggles_then_a_signal,
+         wake_ups_per_key, mutter_full_screen, frame_fits]
 
 
 def run_case(function, arguments):

@@ -22,7 +22,10 @@ export const isFirefox = process.env.QUIZ_BROWSER === "firefox";
 // served; `serving` says how the server serves it (see serve).
 // `mouseAndTouch` gives the browser's device a mouse and a touch screen, the
 // mouse as its main pointer (a laptop with a touch screen).
-export async function openSession({ prepare, serving, mouseAndTouch = false } = {}) {
+// `language` is the browser's language (its Accept-Language and
+// navigator.languages): English unless a test says otherwise, whatever the
+// machine's locale.
+export async function openSession({ prepare, serving, mouseAndTouch = false, language = "en" } = {}) {
   assert.ok(site && native, "QUIZ_SITE and QUIZ_NATIVE name the page's folder and the native program");
   const scratch = mkdtempSync(join(tmpdir(), "quiz-page-"));
   const session = { scratch, problems: [], folder: site };
@@ -38,7 +41,7 @@ export async function openSession({ prepare, serving, mouseAndTouch = false } = 
       prepare(session.folder);
     }
     session.address = await serve(session, session.folder, serving);
-    session.browser = await launch(scratch, mouseAndTouch);
+    session.browser = await launch(scratch, mouseAndTouch, language);
     session.page = await openPage(session, { width: 800, height: 640 });
   } catch (failure) {
     await session.close();
@@ -128,17 +131,18 @@ export function outsideAddress() {
   return Object.values(networkInterfaces()).flat().find(a => a.family === "IPv4" && !a.internal)?.address;
 }
 
-async function launch(scratch, mouseAndTouch) {
+async function launch(scratch, mouseAndTouch, language) {
   const userDataDir = join(scratch, "profile");
   if (isFirefox) {
     sayOnce(`Firefox's own sandbox (seccomp; user namespaces ${userNamespaces() ? "used" : "not given by the kernel"})`);
     // Its pointers' capabilities: 1 coarse, 2 fine, 4 hover.
-    const extraPrefsFirefox = mouseAndTouch ? { "ui.primaryPointerCapabilities": 6, "ui.allPointerCapabilities": 7 } : {};
+    const extraPrefsFirefox = { "intl.accept_languages": language,
+                                ...(mouseAndTouch ? { "ui.primaryPointerCapabilities": 6, "ui.allPointerCapabilities": 7 } : {}) };
     return puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir, extraPrefsFirefox });
   }
   const sandbox = chromiumSandbox();
   const flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", ...sandbox.flags];
+                 "--disable-component-update", "--disable-sync", `--lang=${language}`, `--accept-lang=${language}`, ...sandbox.flags];
   // Pointer types: 2 coarse, 4 fine; hover types: 1 none, 2 hover.
   if (mouseAndTouch) flags.push("--blink-settings=primaryPointerType=4,availablePointerTypes=6,primaryHoverType=2,availableHoverTypes=3");
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: flags, userDataDir });

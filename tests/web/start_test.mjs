@@ -155,7 +155,7 @@ test("after one visit the page can be installed and plays a whole run offline at
 // Two versions of the site: A, as built, its files a day old (a host's
 // browser cache would keep them for hours by their age alone), and C, which
 // differs in every file the program is made of, as the build would make it.
-const programFiles = ["index.html", "page.js", "reader.js", "page.css", "quiz.js", "quiz.wasm"];
+const programFiles = ["index.html", "words.js", "page.js", "reader.js", "page.css", "quiz.js", "quiz.wasm"];
 const dayOld = new Date(Date.now() - 86_400_000);
 
 function ageSite(folder) {
@@ -164,8 +164,8 @@ function ageSite(folder) {
 
 function makeVersionC(folder) {
   const change = (name, edit) => writeFileSync(join(folder, name), edit(readFileSync(join(folder, name))));
-  change("index.html", html => html.toString().replace("<title>Tuike Quiz</title>", "<title>Tuike Quiz C</title>"));
-  for (const name of ["page.js", "reader.js", "quiz.js", "page.css"]) change(name, text => `${text}\n/* version C */\n`);
+  change("index.html", html => html.toString().replace(">Tuike Quiz</title>", ">Tuike Quiz C</title>"));
+  for (const name of ["words.js", "page.js", "reader.js", "quiz.js", "page.css"]) change(name, text => `${text}\n/* version C */\n`);
   // A custom section at the end: the same program, other bytes.
   change("quiz.wasm", wasm => Buffer.concat([wasm, Buffer.from([0, 3, 2, 0x43, 0x43])]));
   change("sw.js", worker => worker.toString().replace(/const version = "(\w+)"/, 'const version = "$1-c"'));

@@ -287,6 +287,62 @@ def control_keys_are_keys(pane_factory):
     answer_screen(pane, 2)
 
 
+# What a terminal sends that no key sent: answers to a query (this program's
+# or, through a multiplexer, another's) and the reports of modes another
+# program left on. Each carries letters and digits the quiz would take.
+REPLIES = [
+    b"\x1b]11;rgb:0000/0000/0000\x07",        # background colour, ended by BEL
+    b"\x1b]11;rgb:0000/0000/0000\x1b\\",     # ... and by ST
+    b"\x1bP1$r0;1;33m\x1b\\",                # DECRQSS
+    b"\x1bP>|term(3) b\x1b\\",               # XTVERSION
+    b"\x1b_Gi=3;OK b\x1b\\",                 # kitty's graphics
+    b"\x1b^b 3\x1b\\",                       # a privacy message
+    b"\x1bXb 3\x07",                          # a start of string
+    b"\x1b[4;3$y",                             # an ANSI mode's report
+]
+X10_MOUSE_REPORT = b"\x1b[M333"  # a press at column 19, row 19
+
+
+def send_bytes(pane, data):
+    pane.keys("-H", *("%02x" % byte for byte in data))
+
+
+def replies_are_no_keys(pane_factory):
+    """On a question and on the result screen, the terminal's replies and
+    reports change nothing, on the terminal display and on the lines."""
+    for display, env in (("terminal", {}), ("lines", {"TERM": "dumb"})):
+        recorded = os.path.join(scratch_folder(), "typescript")
+        pane = pane_factory(display, env=env, args=["--display=" + display], recorded_in=recorded)
+
+        def said(text):
+            with open(recorded, "rb") as f:
+                return f.read().count(text.encode())
+
+        pane.wait_for_text("Hahaa")
+        pane.keys("x")
+        answer_screen(pane, 1)
+        highlighted = said("Highlighted: 2. Ajan")
+        send_bytes(pane, X10_MOUSE_REPORT + b"".join(REPLIES))
+        pane.keys("Down")
+        if display == "terminal":
+            wait_until("the highlight on answer 2", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
+        else:
+            wait_until("answer 2 said highlighted", lambda: said("Highlighted: 2. Ajan") > highlighted)
+        pane.keys(*["Enter"] * 10)
+        pane.wait_for_text("jos taas B:tä")
+        intros = said("Hahaa")
+        send_bytes(pane, b"".join(REPLIES))
+        pane.keys("q")
+        intro_again = (lambda: pane.shows("Hahaa")) if display == "terminal" else (lambda: said("Hahaa") > intros)
+        wait_until("the intro again after the replies and Q",
+                   lambda: intro_again() or pane.read("status") is not None)
+        check(pane.read("status") is None, "a reply ended the program: %s" % pane.read("status"))
+        pane.keys("x", "Escape")
+        pane.expect_ended("exit 0")
+        pane.expect_terminal_restored()
+        pane.close()
+
+
 def keys_from_a_file(pane_factory):
     keys = os.path.join(scratch_folder(), "keys")
     with open(keys, "wb") as f:
@@ -466,19 +522,22 @@ def no_controlling_terminal(_):
                             timeout=WAIT)
     check(result.returncode == 0, "without a terminal the headless run ends with %d" % result.returncode)
     # Standard input and output a terminal of another session (setsid, su -c):
-    # headless, and one line says why; Ctrl+D there ends the input.
-    master, slave = pty.openpty()
+    # headless, and one line says why, its name shown as every message shows
+    # it, a hostile one too; Ctrl+D there ends the input.
     env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    try:
-        os.write(master, b"\x04")
-        result = subprocess.run([QUIZ], stdin=slave, stdout=slave, capture_output=False, stderr=subprocess.PIPE,
-                                text=True, start_new_session=True, env=env, timeout=WAIT)
-    finally:
-        os.close(slave)
-        os.close(master)
-    lines = result.stderr.strip().split("\n")
-    check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith("quiz: playing headless: ")
-          and "--display" in lines[0], "on a terminal not its own: status %d, said %r" % (result.returncode, lines))
+    for name, shown in (("quiz", "quiz"), ("\x1b]0;X\x07\x1b[2J", "\\033]0;X\\a\\033[2J")):
+        master, slave = pty.openpty()
+        try:
+            os.write(master, b"\x04")
+            result = subprocess.run([name], executable=QUIZ, stdin=slave, stdout=slave, capture_output=False,
+                                    stderr=subprocess.PIPE, text=True, start_new_session=True, env=env, timeout=WAIT)
+        finally:
+            os.close(slave)
+            os.close(master)
+        lines = result.stderr.strip().split("\n")
+        check(result.returncode == 0 and len(lines) == 1 and lines[0].startswith(shown + ": playing headless: ")
+              and "--display" in lines[0], "on a terminal not its own, named %r: status %d, said %r"
+              % (name, result.returncode, lines))
 
 
 def shell_screen_kept(_):
@@ -523,7 +582,8 @@ def shell_screen_kept(_):
         shell.kill_server()
 
 
-CASES = [intro, whole_run, cursor, line_display, line_display_stop_and_continue, colours, quit_keys, control_keys_are_keys, keys_from_a_file, small_terminal,
+CASES = [intro, whole_run, cursor, line_display, line_display_stop_and_continue, colours, quit_keys, control_keys_are_keys,
+         replies_are_no_keys, keys_from_a_file, small_terminal,
          termination_signals, stop_and_continue, no_graphics_mode,
          report_after_the_terminal_is_back, no_controlling_terminal, shell_screen_kept]
 
