@@ -128,33 +128,46 @@ bool same_file(const std::string& a, const std::string& b) {
   return resolved_a == resolved_b;
 }
 
-// After the usage line.
-constexpr char kHelp[] =
+// After the usage line: a message for each paragraph and option, so that a
+// change to one leaves the others translated.
+constexpr const char* kHelp[] = {
     // Translators: the help as a terminal shows it: keep each line within 79
-    // columns, and the options and the display names in quotes as they are.
+    // columns.
     N_("A mock driving-school test in Finnish: an intro screen, ten questions with\n"
-       "five answers each, and the score out of ten.\n"
-       "\n"
-       "      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'lines' (the\n"
+       "five answers each, and the score out of ten.\n"),
+    "\n",
+    // Translators: an option of the help: keep each line within 79 columns,
+    // the option and the display names in quotes as they are, and the words
+    // in one column with the other options' words.
+    N_("      --display=DISPLAY   show the screen on DISPLAY: 'terminal', 'lines' (the\n"
        "                          screen as plain lines on the terminal, for braille\n"
        "                          and speech and where the cursor cannot be placed,\n"
        "                          as with TERM=dumb), 'window' (on an X11 or Wayland\n"
        "                          desktop) or 'headless' (no screen; the keys are\n"
        "                          the bytes of standard input). Without it: the\n"
        "                          terminal the program runs in; without one, a\n"
-       "                          window when there is a desktop; else headless\n"
-       "      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
+       "                          window when there is a desktop; else headless\n"),
+    N_("      --screen-dump=FILE  when the program ends, write the last screen to FILE\n"
        "                          as text: 30 rows of 80 characters, an empty line,\n"
-       "                          then 30 rows of the cells' colours in hexadecimal\n"
-       "      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
-       "                          as a 640 x 480 PNG image\n"
-       "      --fullscreen        start the window in full screen\n"
-       "  -h, --help              display this help and exit\n"
-       "  -V, --version           output version information and exit\n"
-       "\n"
-       "Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
+       "                          then 30 rows of the cells' colours in hexadecimal\n"),
+    N_("      --screenshot=FILE   when the program ends, write the last screen to FILE\n"
+       "                          as a 640 x 480 PNG image\n"),
+    N_("      --fullscreen        start the window in full screen\n"),
+    N_("  -h, --help              display this help and exit\n"),
+    N_("  -V, --version           output version information and exit\n"),
+    "\n",
+    // Translators: keep each line within 79 columns.
+    N_("Keys: 1 to 5, Down and Up highlight an answer, Enter confirms it, Esc ends the\n"
        "program during a question; on the result screen Q starts again and B ends.\n"
-       "In the window, F11 or Alt+Enter switches full screen on and off.\n");
+       "In the window, F11 or Alt+Enter switches full screen on and off.\n"),
+};
+
+// The help's paragraphs and options, each in the user's language.
+std::string help_paragraphs() {
+  std::string out;
+  for (const char* part : kHelp) out += _(part);
+  return out;
+}
 
 // The exit statuses as --help lists them: each status in a column of its own,
 // its words wrapped beside it.
@@ -193,8 +206,10 @@ std::string contact_lines() {
          filled_in(_("%s home page: <%s>\n"), {QUIZ_SHOWN_NAME, QUIZ_HOMEPAGE});
 }
 
-// After the name and version.
-constexpr char kCopyright[] = "Copyright (c) 2026 The quiz developers\n";
+// After the name and version: the notice's words as the law has them, the
+// holder's name in the user's language.
+constexpr char kCopyright[] = "Copyright (c) 2026 ";
+constexpr char kCopyrightHolder[] = N_("The quiz developers");
 // The licence's address is no words to translate (and a translator's copy of
 // it one more place to mend).
 constexpr char kLicenceAddress[] = "https://opensource.org/licenses/MIT";
@@ -261,12 +276,12 @@ std::optional<UsageError> check_output_files(const Options& options) {
 }
 
 std::string help_text(std::string_view name) {
-  return joined({filled_in(_("Usage: %s [OPTION]...\n"), {name}), _(kHelp), "\n", exit_status_lines(), "\n",
+  return joined({filled_in(_("Usage: %s [OPTION]...\n"), {name}), help_paragraphs(), "\n", exit_status_lines(), "\n",
                  contact_lines()});
 }
 
 std::string version_text() {
-  return joined({QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") " QUIZ_VERSION "\n", kCopyright,
+  return joined({QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") " QUIZ_VERSION "\n", kCopyright, _(kCopyrightHolder), "\n",
                  filled_in(_(kLicence), {kLicenceAddress})});
 }
 

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # In a Finnish locale the program speaks Finnish, in the locale's character
 # set: its help, wrapped to the terminal's 79 columns by characters, not
-# bytes, and its messages on standard error, whichever layer makes them, the
-# C library's reasons in them included. Each locale is made for the test
-# where the system lacks it, in a folder of its own: nothing on the machine
-# changes.
+# bytes, each of its paragraphs translated on its own, its version's words,
+# and its messages on standard error, whichever layer makes them, the C
+# library's reasons in them included. The Finnish expected is the
+# translation's own (po/fi.po), so that a translator's change needs no change
+# here. Each locale is made for the test where the system lacks it, in a
+# folder of its own: nothing on the machine changes.
+#
+#   finnish_test.sh QUIZ FI_PO TEXT_DOMAIN
 set -u
 quiz=$(realpath "$1")
+translation=$(realpath "$2")
+domain=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/harness/checks.sh"
 . "$(dirname "$0")/harness/locales.sh"
+
+# The Finnish of a message as po/fi.po has it, its %s filled in by the
+# values, one after the other, in UTF-8.
+mkdir -p "$work/expected/fi/LC_MESSAGES"
+msgfmt --output-file="$work/expected/fi/LC_MESSAGES/expected.mo" "$translation"
+finnish() {
+  local text value
+  text=$(LC_ALL=C.UTF-8 LANGUAGE=fi TEXTDOMAINDIR=$work/expected gettext -d expected -- "$1"; echo .)
+  text=${text%.}
+  shift
+  for value; do text=${text/\%s/$value}; done
+  printf '%s' "$text"
+}
 
 # A message of each kind: the command line's, an output file's with the C
 # library's reason, and an end's (standard input that cannot be read: a
@@ -34,10 +53,21 @@ columns() { printf '%s' "$1" | wc -L; }
 speaks_finnish() {
   local help line next
   help=$("$quiz" --help) || fail "--help: status $?"
-  [[ "$help" == "$(iconv -f UTF-8 -t "$charset" <<<'Käyttö: quiz [VALITSIN]...')"* ]] \
+  local usage heading
+  usage=$(finnish $'Usage: %s [OPTION]...\n' quiz)
+  [[ "$help" == "$(iconv -f UTF-8 -t "$charset" <<<"$usage")"* ]] \
     || fail "the help is not in Finnish: $(head -1 <<<"$help")"
-  grep -qx 'Paluuarvo:' <<<"$help" || fail "the exit statuses' heading is not in Finnish"
-  grep -q 'ohjelman omassa toiminnassa' <<<"$help" || fail "the exit statuses' words are not in Finnish"
+  heading=$(finnish $'Exit status:\n')
+  grep -qxF "$(iconv -f UTF-8 -t "$charset" <<<"$heading")" <<<"$help" || fail "the exit statuses' heading is not $heading"
+  # An exit status's words, wrapped: the same words, one space apart.
+  local fatal
+  fatal=$(finnish "a fatal error of the program's own machinery, or an unexpected failure")
+  [[ "$(tr -s ' \n' '  ' <<<"$help")" == *"$(iconv -f UTF-8 -t "$charset" <<<"$fatal" | tr -s ' \n' '  ')"* ]] \
+    || fail "the exit statuses' words are not $fatal"
+  local version
+  version=$("$quiz" --version | sed -n 2p)
+  [ "$version" = "$(iconv -f UTF-8 -t "$charset" <<<"Copyright (c) 2026 $(finnish 'The quiz developers')")" ] \
+    || fail "the version's copyright holder is not in Finnish: $version"
   # Within 79 columns, and an exit status's words wrapped only where the next
   # one would not fit.
   while IFS= read -r line; do
@@ -55,12 +85,13 @@ speaks_finnish() {
 
   local long_name
   long_name=$(printf 'n%.0s' $(seq 300))
-  expect_message "an unknown option" 2 $'quiz: tuntematon valitsin \'--bogus\'\nLisätietoja saa komennolla \'quiz --help\'.' \
+  expect_message "an unknown option" 2 \
+    "quiz: $(finnish 'unrecognized option %s' "'--bogus'")"$'\n'"$(finnish $'Try \'%s --help\' for more information.\n' quiz)" \
     "$quiz" --bogus
   expect_message "a name too long" 2 \
-    "quiz: tiedostoon '$long_name' ei voi kirjoittaa: $(libc_reason 'File name too long')" \
+    "$(finnish $'%s: cannot write %s: %s\n' quiz "'$long_name'" "$(libc_reason 'File name too long')")" \
     "$quiz" --display=headless --screen-dump "$long_name"
-  expect_message "unreadable input" 1 "quiz: vakiosyötettä ei voi lukea: $(libc_reason 'Is a directory')" \
+  expect_message "unreadable input" 1 "quiz: $(finnish 'cannot read standard input: %s' "$(libc_reason 'Is a directory')")" \
     sh -c '"$0" --display=headless < /' "$quiz"
 }
 
@@ -79,5 +110,23 @@ for locale_name in fi_FI.UTF-8 fi_FI.ISO-8859-1; do
   speaks_finnish
 done
 [ "$tried" -gt 0 ] || { echo "SKIP: no Finnish locale can be made"; exit 77; }
+
+# Each paragraph and option of the help is a message of its own: one whose
+# translation is missing (its English changed) is English, the rest stay
+# Finnish. The program with a catalogue of its own beside it, lacking the
+# translation of one option.
+fail_prefix="one option untranslated"
+mkdir -p "$work/program/locale/fi/LC_MESSAGES"
+cp "$quiz" "$work/program/$domain"
+msggrep --invert-match --msgid --fixed-strings --regexp='--fullscreen ' "$translation" \
+  | msgfmt --output-file="$work/program/locale/fi/LC_MESSAGES/$domain.mo" -
+# After the usage line, which names the program as it was started.
+in_finnish=$(LC_ALL=C.UTF-8 LANGUAGE=fi "$quiz" --help | tail -n +2)
+in_english=$(LC_ALL=C.UTF-8 "$quiz" --help | tail -n +2)
+partly=$(LC_ALL=C.UTF-8 LANGUAGE=fi "$work/program/$domain" --help | tail -n +2)
+option() { grep -- '^ *--fullscreen ' <<<"$1"; }
+[ "$partly" = "${in_finnish/"$(option "$in_finnish")"/"$(option "$in_english")"}" ] \
+  || fail "the help is not the Finnish one with the option in English:
+$(diff <(echo "${in_finnish/"$(option "$in_finnish")"/"$(option "$in_english")"}") <(echo "$partly"))"
 
 passed "The program speaks Finnish"

@@ -93,6 +93,13 @@ void set_handlers() {
 
 unsigned long window_id() { return up_window; }
 
+bool server_answers() {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
 }  // namespace xlib
 
 int desktop_connection(SDL_Window* window) {

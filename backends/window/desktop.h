@@ -44,6 +44,10 @@ void set_handlers();
 // destruction notice compare against it.
 unsigned long window_id();
 
+// Whether an X server answers at the session's display (DISPLAY): a
+// connection of its own, closed again.
+bool server_answers();
+
 }  // namespace xlib
 
 // The desktop's connection: its descriptor, or -1. On X the window is

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "backends/window/desktop.h"
 #include "backends/window/module.h"
@@ -29,6 +30,18 @@ struct Sdl {
     if (!desktop_gone) SDL_Quit();
   }
 };
+
+// Why SDL's video could not start on X, in the program's own words where it
+// knows the case (SDL's text, "x11 not available", says the same of every
+// one of them); SDL's text where it does not.
+std::string why_sdl_cannot_start() {
+  const auto drivers = SDL_GetNumVideoDrivers();
+  bool has_x11 = false;
+  for (int i = 0; i < drivers; ++i) has_x11 = has_x11 || std::string_view(SDL_GetVideoDriver(i)) == "x11";
+  if (!has_x11) return _("this SDL library was built without X11");
+  if (!xlib::server_answers()) return _("no X server answers there (not running, or this user is not let in)");
+  return SDL_GetError();
+}
 
 class WindowBackend final : public Backend {
  public:
@@ -71,7 +84,7 @@ class WindowBackend final : public Backend {
   bool open_window(std::string& error) {
     xlib::set_handlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = filled_in(_("cannot open the window on %s: %s"), {x11_session_name(), SDL_GetError()});
+      error = filled_in(_("cannot open the window on %s: %s"), {x11_session_name(), why_sdl_cannot_start()});
       return false;
     }
     // A picture of 640 x 480 that changes only on a key needs no GPU: it is

@@ -472,9 +472,13 @@ def stop_and_continue(pane_factory):
     os.kill(pane.pid, signal.SIGSTOP)
     wait_until("the shell to have the terminal back", lambda: pane.read("stty_stopped"))
     tty = pane.format("pane_tty")
+    # Written to only: stty's settings go through any descriptor of the
+    # terminal, and a pane's terminal may let the test write but not read
+    # (seen with tmux 3.7, in a chroot that mmdebstrap made).
     with open(tty, "w") as terminal:
         terminal.write("\x1b[H\x1b[2Jroskaa")
-    subprocess.run(["stty", "sane"], stdin=open(tty), check=True)
+        terminal.flush()
+        subprocess.run(["stty", "sane"], stdin=terminal, check=True)
     wait_until("the scribble", lambda: pane.shows("roskaa"))
     fg()
     answer_screen(pane, 1)
