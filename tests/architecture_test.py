@@ -23,8 +23,11 @@ PLACEHOLDER = re.compile(r"[A-Z][A-Z_]{2,}")
 
 
 def sources(root):
-    listed = subprocess.run(["git", "-C", root, "ls-files"], capture_output=True, text=True)
-    if listed.returncode == 0 and listed.stdout:
+    try:
+        listed = subprocess.run(["git", "-C", root, "ls-files"], capture_output=True, text=True)
+    except OSError:
+        listed = None  # no git: a source package's build
+    if listed and listed.returncode == 0 and listed.stdout:
         return listed.stdout.split()
     return [os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(root) for f in files]
 

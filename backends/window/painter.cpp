@@ -107,8 +107,7 @@ void Painter::paint_border(const Pixels& target, Rgb8 border) const {
 PixelRect Painter::paint_span(const Pixels& target, const GraphicsCells& cells, int row, int first, int end) {
   const int s = m_scale;
   const int cell_width = kGlyphWidth * s;
-  const PixelRect whole{m_left + first * cell_width, m_top + row * kGlyphHeight * s, (end - first) * cell_width,
-                        kGlyphHeight * s};
+  const PixelRect whole = span_rect(row, first, end);
   const PixelRect visible = clipped(whole, target.width, target.height);
   if (visible.w == 0 || visible.h == 0) return visible;
   const std::uint32_t paper = m_mapped[0];
@@ -128,6 +127,26 @@ PixelRect Painter::paint_span(const Pixels& target, const GraphicsCells& cells, 
     }
   }
   return visible;
+}
+
+PixelRect Painter::span_rect(int row, int first, int end) const {
+  const int cell_width = kGlyphWidth * m_scale;
+  return {m_left + first * cell_width, m_top + row * kGlyphHeight * m_scale, (end - first) * cell_width,
+          kGlyphHeight * m_scale};
+}
+
+std::vector<PixelRect> Painter::changed(const GraphicsCells& before, const GraphicsCells& now) const {
+  std::vector<PixelRect> spans;
+  for (int row = 0; row < kGraphicsRows; ++row) {
+    const auto was = before.begin() + row * kGraphicsColumns;
+    const auto is = now.begin() + row * kGraphicsColumns;
+    int first = 0, end = kGraphicsColumns;
+    while (first < end && is[first] == was[first]) ++first;
+    while (end > first && is[end - 1] == was[end - 1]) --end;
+    const PixelRect rect = clipped(span_rect(row, first, end), m_width, m_height);
+    if (first < end && rect.w > 0 && rect.h > 0) spans.push_back(rect);
+  }
+  return spans;
 }
 
 std::optional<PicturePoint> Painter::picture_point(int x, int y) const {

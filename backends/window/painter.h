@@ -51,6 +51,10 @@ class Painter {
   void forget() { m_whole = true; }
   bool needs_whole() const { return m_whole; }
 
+  // The row spans, in the pixels last drawn, of the cells that differ
+  // between two screens.
+  std::vector<PixelRect> changed(const GraphicsCells& before, const GraphicsCells& now) const;
+
   // The picture's pixel under a pixel of the window, if any.
   std::optional<PicturePoint> picture_point(int x, int y) const;
 
@@ -58,6 +62,7 @@ class Painter {
   void place(int width, int height);
   void paint_border(const Pixels& target, Rgb8 border) const;
   PixelRect paint_span(const Pixels& target, const GraphicsCells& cells, int row, int first, int end);
+  PixelRect span_rect(int row, int first, int end) const;
 
   bool m_whole = true;
   const std::uint32_t* m_data = nullptr;

@@ -68,10 +68,14 @@ ShmBuffer::~ShmBuffer() {
 
 void ShmBuffer::released(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->m_busy = false; }
 
-void ShmBuffer::attach_to(wl_surface* surface, const Display& display) {
-  const auto drawn = m_painter.paint(m_pixels, display);
+void ShmBuffer::attach_to(wl_surface* surface, const Display& display, const GraphicsCells* shown) {
+  auto damaged = m_painter.paint(m_pixels, display);
+  if (shown) {
+    const auto since_shown = m_painter.changed(*shown, display.graphics());
+    damaged.insert(damaged.end(), since_shown.begin(), since_shown.end());
+  }
   wl_surface_attach(surface, m_buffer, 0, 0);
-  for (const auto& rect : drawn) wl_surface_damage_buffer(surface, rect.x, rect.y, rect.w, rect.h);
+  for (const auto& rect : damaged) wl_surface_damage_buffer(surface, rect.x, rect.y, rect.w, rect.h);
   wl_surface_commit(surface);
   m_busy = true;
 }
@@ -87,8 +91,8 @@ const xdg_toplevel_listener WaylandWindow::kToplevelListener = [] {
   listener.close = &WaylandWindow::close;
   return listener;
 }();
-// The surface's version 1 (the compositor's bound version): the members of
-// later versions, which Debian 13's library has, stay null.
+// The surface's version 4, as the compositor is bound: the members of later
+// versions, which Debian 13's library has, stay null.
 const wl_surface_listener WaylandWindow::kEnterListener = [] {
   wl_surface_listener listener{};
   listener.enter = &WaylandWindow::entered;
@@ -372,8 +376,10 @@ void WaylandWindow::show(const Display& display) {
   }
   ShmBuffer* buffer = free_buffer();
   if (!buffer) return;
-  buffer->attach_to(m_surface, display);
+  // Another buffer, or one of another size, is damaged whole by its painter.
+  buffer->attach_to(m_surface, display, m_shown && m_shown != buffer ? &m_shown_cells : nullptr);
   m_shown = buffer;
+  m_shown_cells = display.graphics();
   m_shown_revision = display.revision();
   m_commit_pending = false;
   wl_display_flush(m_connection.display());

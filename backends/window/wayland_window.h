@@ -34,8 +34,10 @@ class ShmBuffer {
   int width() const { return m_pixels.width; }
   int height() const { return m_pixels.height; }
   // Draws what changed since this buffer was last drawn, and gives it to the
-  // surface with the parts that changed.
-  void attach_to(wl_surface* surface, const Display& display);
+  // surface with the parts that changed since the picture it replaces, whose
+  // cells are `shown`: the buffer may have missed more than one picture, and
+  // a cell changed since it was drawn may be back as it was.
+  void attach_to(wl_surface* surface, const Display& display, const GraphicsCells* shown);
   void forget() { m_painter.forget(); }
   bool needs_whole() const { return m_painter.needs_whole(); }
   const Painter& painter() const { return m_painter; }
@@ -123,6 +125,7 @@ class WaylandWindow {
   std::array<std::unique_ptr<ShmBuffer>, 2> m_buffers;
   std::uint64_t m_shown_revision = 0;
   const ShmBuffer* m_shown = nullptr;               // the buffer last given to the compositor
+  GraphicsCells m_shown_cells{};                    // what it shows
   bool m_close_requested = false;
   bool m_full_screen = false;
 

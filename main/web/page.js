@@ -290,6 +290,18 @@ function makePage(document, restart) {
     }
     body.classList.add("laid-out");
   }
+  // The intro, which every run starts with, as the program draws it (the
+  // build has it draw it): shown while the program is still on its way, in
+  // its place and at its scale, so that its own first picture changes no
+  // pixel. Keys typed meanwhile wait for it.
+  const intro = new Image();
+  intro.src = "intro.png";
+  intro.decode().then(() => {
+    if (shown) return;
+    pictureContext.drawImage(intro, 0, 0);
+    shown = true;
+    draw(picture, scale);
+  }, () => {});  // the program's own comes all the same
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
@@ -373,8 +385,12 @@ function startQuiz(document) {
     return {};  // the exports come later, to receive
   };
   // Each run is an instance of its own, made from the one compiled module:
-  // the end of a run drops its instance with all it held.
-  const run = () => createQuiz({ page, instantiateWasm }).catch(failed);
+  // the end of a run drops its instance with all it held. Where a new
+  // version of the site has come meanwhile, the next run is the page anew,
+  // all of it of that version.
+  let updated = false;
+  navigator.serviceWorker?.addEventListener("controllerchange", () => { updated = true; });
+  const run = () => updated ? location.reload() : createQuiz({ page, instantiateWasm }).catch(failed);
   const page = makePage(document, run);
   run();
   // Kept for offline visits and for installing as an app; the page works without it.
@@ -411,12 +427,16 @@ async function download(url, progress) {
 }
 
 // The loading line counts the download in per cent, or in KB where the
-// whole is not known; the live region says it at each quarter.
+// whole is not known; the live region says it at each quarter. The download
+// may start before the page is read: the count shows once the page's words
+// are in the visitor's language (words.js, which runs once it is read).
 function loadingLine(document) {
-  const line = document.getElementById("ended"), spoken = document.getElementById("spoken");
-  const start = line.textContent;
-  let said = "";
+  let line, spoken, start, said = "";
   return (loaded, total) => {
+    if (typeof showWords !== "function") return;
+    line ??= document.getElementById("ended");
+    spoken ??= document.getElementById("spoken");
+    start ??= line.textContent;
     const share = total ? Math.min(100, Math.floor(loaded * 100 / total)) : 0;
     line.textContent = `${start} ${total ? `${share} %` : `${Math.round(loaded / 1024)} KB`}`;
     const step = total ? `${Math.floor(share / 25) * 25} %` : `${Math.floor(loaded / 102400) * 100} KB`;
@@ -427,9 +447,9 @@ function loadingLine(document) {
   };
 }
 
-// The program's WebAssembly, downloaded and compiled while the rest of the
-// page starts (this script runs once the page is read, before the program's
-// JavaScript); none where the page cannot start it.
+// The program's WebAssembly, downloaded and compiled as it comes, while the
+// rest of the page loads (this script runs as soon as it is here, before
+// the page is read whole); none where the page cannot start it.
 function startCompiling(document) {
   if (typeof WebAssembly !== "object" || document.defaultView.location.protocol === "file:" || !mayCompile()) return null;
   const module = WebAssembly.compileStreaming(download(new URL("quiz.wasm", document.baseURI), loadingLine(document)));
@@ -438,4 +458,7 @@ function startCompiling(document) {
 }
 
 const compiling = startCompiling(document);
-document.addEventListener("DOMContentLoaded", () => startQuiz(document));
+// The page starts once it is read and its other scripts (deferred) have
+// run: at DOMContentLoaded, or at once where this script came after it.
+if (performance.getEntriesByType("navigation")[0]?.domContentLoadedEventStart > 0) startQuiz(document);
+else document.addEventListener("DOMContentLoaded", () => startQuiz(document));

@@ -700,7 +700,9 @@ def icon_and_class(case):
 def wayland_desktop(case):
     """On Wayland: the app_id is the desktop file's ID; F11 makes the picture
     the whole output and back; the pointer the compositor draws is hidden
-    while keys are typed and shown again when it moves."""
+    while keys are typed and shown again when it moves; the highlight moved
+    in quick turns shows where it is, and nowhere else; --fullscreen starts
+    in full screen, the pointer hidden."""
     skip_without("weston")
     intro = case.picture("", "intro-2x.png", scale=2)  # the largest whole scale for weston's 1400 x 1100
     question_1 = case.picture(" ", "question-1-2x.png", scale=2)
@@ -737,9 +739,28 @@ def wayland_desktop(case):
     wait_until("the pointer drawn over the picture once it moved", moved_and_drawn)
     xvfb.run("xdotool", "key", "x", check=True)  # no key of a question's
     picture.wait_for(question_1, PALETTE_RED, "question 1 without the pointer, a key typed")
+    # Pictures in quick turns, each drawn into a buffer the compositor gave
+    # back, which missed the one before it: a row highlighted there and not
+    # here must not stay on the screen.
+    for keys, typed in (("Down Down Up", " 2"), ("Up Up Down Down Down", " 3")):
+        xvfb.run("xdotool", "key", "--delay", "30", *keys.split(), check=True)
+        picture.wait_for(case.picture(typed, "answer-%s-2x.png" % typed.strip(), scale=2), PALETTE_RED,
+                         "answer %s highlighted after %s" % (typed.strip(), keys))
     xvfb.run("xdotool", "key", "Escape", check=True)
     status = run.status()
     check(status == 0, "Wayland, Esc: status %d" % status)
+
+    # Started in full screen: the picture is the whole output, and the
+    # pointer moved over it stays hidden.
+    run = WindowRun(case, weston.env(), extra=["--fullscreen"])
+    whole = {"#000000", PALETTE_GREEN.lower()}
+    wait_until("--fullscreen: the picture to fill the output", lambda: picture.colours() == whole)
+    xvfb.run("xdotool", "mousemove", "1599", "1199", "mousemove", "700", "550", "mousemove", "710", "560",
+             check=True)
+    check(picture.colours() == whole, "--fullscreen: the pointer is drawn over the picture")
+    xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "Wayland, --fullscreen: status %d" % status)
 
 
 def wayland_scales(case):

@@ -373,17 +373,66 @@ async function checkFolding(on) {
   assert.deepEqual(await state(), { expanded: "false", keys: false, picture: true }, "folded again");
 }
 
+// The page's loads held: the scripts `scriptDelay` ms, the program's
+// WebAssembly until the returned function releases it.
+async function holdLoads(on, { scriptDelay = 0 } = {}) {
+  // From the network, which the worker of an earlier visit would answer for
+  // it (Firefox here cannot bypass it: it goes).
+  if (inChromium) await on.setBypassServiceWorker(true);
+  else await page.evaluate(async () => { for (const worker of await navigator.serviceWorker.getRegistrations()) await worker.unregister(); });
+  await on.setRequestInterception(true);
+  let release;
+  const released = new Promise(resolve => { release = resolve; });
+  on.on("request", request => {
+    const path = new URL(request.url()).pathname;
+    if (path.endsWith("/quiz.wasm")) released.then(() => request.continue());
+    else if (scriptDelay && path.endsWith(".js")) setTimeout(() => request.continue(), scriptDelay);
+    else request.continue();
+  });
+  return release;
+}
+
+// The picture the page shows before its program is ready, kept on the page
+// as it is on the canvas; then, once the program has put its first picture
+// (the page's only putImageData, drawn on the canvas at once), the first
+// device pixel where that differs.
+const watchFirstPictures = on => on.evaluateOnNewDocument(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    window.programHasDrawn = true;
+    return put.apply(this, args);
+  };
+});
+const keepEarlyPicture = on => on.evaluate(() => {
+  const canvas = document.getElementById("screen");
+  const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+  if (pixels.data[3] !== 255 || window.programHasDrawn) return false;
+  window.earlyPicture = pixels;
+  return true;
+});
+const firstPicturesDifference = on => on.evaluate(() => {
+  const canvas = document.getElementById("screen"), early = window.earlyPicture;
+  if (canvas.width !== early.width || canvas.height !== early.height) {
+    return `the canvas was ${early.width} × ${early.height}, then ${canvas.width} × ${canvas.height}`;
+  }
+  const now = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  for (let i = 0; i < now.length; ++i) {
+    if (now[i] !== early.data[i]) {
+      const pixel = i >> 2, at = i & ~3;
+      return `first at device pixel ${pixel % canvas.width}, ${Math.floor(pixel / canvas.width)}: ` +
+             `${[...early.data.subarray(at, at + 4)]} before the program, ${[...now.subarray(at, at + 4)]} from it`;
+    }
+  }
+  return "none";
+});
+
 // The layout shift of a page from its start (Chromium's to tell), with each
-// file 100 ms away and the scripts a further 300 ms, so that the page is
-// surely painted before they run.
+// file 100 ms away (and the scripts held further by holdLoads), so that the
+// page is surely painted before they run.
 async function watchLayoutShift(on) {
   const cdp = await on.createCDPSession();
   await cdp.send("Network.enable");
   await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 100, downloadThroughput: -1, uploadThroughput: -1 });
-  cdp.on("Fetch.requestPaused", ({ requestId }) => {
-    setTimeout(() => cdp.send("Fetch.continueRequest", { requestId }).catch(() => {}), 300);
-  });
-  await cdp.send("Fetch.enable", { patterns: [{ urlPattern: "*.js", requestStage: "Request" }] });
   await on.evaluateOnNewDocument(() => {
     window.layoutShift = 0;
     new PerformanceObserver(list => {
@@ -392,7 +441,6 @@ async function watchLayoutShift(on) {
   });
   return async () => {
     const shift = await on.evaluate(() => window.layoutShift);
-    await cdp.send("Fetch.disable");
     await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     return shift;
   };
@@ -411,10 +459,18 @@ for (const screen of screens) {
     const shown = await openPage(session, screen);
     try {
       const layoutShift = inChromium && await watchLayoutShift(shown);
-      await shown.goto(session.address);
+      const release = await holdLoads(shown, { scriptDelay: inChromium ? 300 : 0 });
+      await watchFirstPictures(shown);
+      await shown.goto(session.address, { waitUntil: "domcontentloaded" });
       // Firefox here has no touch to emulate: a touch event tells the page.
       if (touch && !inChromium) await shown.evaluate(() => window.dispatchEvent(new Event("touchstart")));
+      // The intro shows while the program is held back; its own first
+      // picture is the same, pixel for pixel.
+      await eventually(() => keepEarlyPicture(shown), true, "the intro shown before the program is ready");
+      release();
       await shown.waitForSelector("#ended[hidden]");  // the program has started
+      await eventually(() => shown.evaluate(() => window.programHasDrawn === true), true, "the program's first picture");
+      assert.equal(await firstPicturesDifference(shown), "none", "the picture before the program is its first picture");
       if (layoutShift) {
         const shift = await layoutShift();
         t.diagnostic(`layout shift at load: ${shift.toFixed(4)}`);

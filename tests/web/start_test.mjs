@@ -74,7 +74,7 @@ test("where the program cannot start, the page says why and promises no keys", {
   }
 });
 
-test("a line says the page is loading until the first picture", { timeout: 60_000 }, () => withSession({}, async session => {
+test("while the program loads, a line says so, the intro shows and keys typed wait for it", { timeout: 60_000 }, () => withSession({}, async session => {
   const { page } = session;
   // The program's download held back: the loading line shows meanwhile.
   await page.setRequestInterception(true);
@@ -87,16 +87,33 @@ test("a line says the page is loading until the first picture", { timeout: 60_00
   await page.goto(session.address, { waitUntil: "domcontentloaded" });
   const loading = async () => (await shown(page, "ended")) && await page.$eval("#ended", line => line.textContent);
   assert.match(await loading(), /^Loading the quiz\u2026/, "a loading line while the program downloads");
+  // The intro shows meanwhile, and the keys typed on it wait for the program.
+  const drawn = () => page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    return canvas.getContext("2d").getImageData(0, 0, 1, 1).data[3] === 255;
+  });
+  await eventually(drawn, true, "the intro before the program");
+  await page.keyboard.press(" ");
+  await page.keyboard.press("3");
   release();
-  await eventually(async () => (await loading()) || await pageText(page), nativeText(session, "").join(" "),
-                   "the intro in place of the loading line");
+  await eventually(async () => (await loading()) || await pageText(page), nativeText(session, " 3").join(" "),
+                   "the keys typed before the program was ready, taken by it");
   assert.deepEqual(session.problems, []);
 }));
 
 // What the page shows while it loads on a slow network (Chromium's Slow 3G):
 // the share of the program downloaded, on the line and in the live region.
+// The program's download starts once the page is read, as it would where it
+// is much larger than the page's other files: here it is not.
 test("on a slow network the loading line counts the download in per cent", { skip: isFirefox && "Chromium's network emulation", timeout: 120_000 }, () => withSession({}, async session => {
   const { page } = session;
+  await page.setRequestInterception(true);
+  let read;
+  const pageRead = new Promise(resolve => { read = resolve; });
+  page.on("request", request => {
+    if (request.url().endsWith("quiz.wasm")) pageRead.then(() => request.continue());
+    else request.continue();
+  });
   await page.evaluateOnNewDocument(() => {
     window.heard = { line: [], spoken: [] };
     document.addEventListener("DOMContentLoaded", () => {
@@ -111,6 +128,7 @@ test("on a slow network the loading line counts the download in per cent", { ski
   // Slow 3G as the browser's tools have it: 400 ms, 50 KB/s down.
   await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 2000, downloadThroughput: 50_000, uploadThroughput: 50_000 });
   await page.goto(session.address, { waitUntil: "domcontentloaded", timeout: 60_000 });
+  read();
   await eventually(() => pageText(page), nativeText(session, "").join(" "), "the intro", { within: 60_000 });
   const { line, spoken } = await page.evaluate(() => window.heard);
   const shares = line.map(text => /^Loading the quiz\u2026 (\d+) %$/.exec(text)?.[1]).filter(Boolean).map(Number);
@@ -154,7 +172,8 @@ test("after one visit the page can be installed and plays a whole run offline at
 
 // Two versions of the site: A, as built, its files a day old (a host's
 // browser cache would keep them for hours by their age alone), and C, which
-// differs in every file the program is made of, as the build would make it.
+// differs in every file the program is made of, its worker listing them as
+// the build would.
 const programFiles = ["index.html", "words.js", "page.js", "reader.js", "page.css", "quiz.js", "quiz.wasm"];
 const dayOld = new Date(Date.now() - 86_400_000);
 
@@ -162,16 +181,19 @@ function ageSite(folder) {
   for (const name of readdirSync(folder)) utimesSync(join(folder, name), dayOld, dayOld);
 }
 
+const digest = bytes => createHash("sha256").update(bytes).digest("hex");
+
 function makeVersionC(folder) {
   const change = (name, edit) => writeFileSync(join(folder, name), edit(readFileSync(join(folder, name))));
   change("index.html", html => html.toString().replace(">Tuike Quiz</title>", ">Tuike Quiz C</title>"));
   for (const name of ["words.js", "page.js", "reader.js", "quiz.js", "page.css"]) change(name, text => `${text}\n/* version C */\n`);
   // A custom section at the end: the same program, other bytes.
   change("quiz.wasm", wasm => Buffer.concat([wasm, Buffer.from([0, 3, 2, 0x43, 0x43])]));
-  change("sw.js", worker => worker.toString().replace(/const version = "(\w+)"/, 'const version = "$1-c"'));
+  change("sw.js", worker => worker.toString()
+    .replace(/const version = "\w+"/, `const version = "${versionC}"`)
+    .replace(/\["([^"]+)", "[0-9a-f]{64}"\]/g, (_, name) => `["${name}", "${digest(readFileSync(join(folder, name === "./" ? "index.html" : name)))}"]`));
 }
 
-const digest = bytes => createHash("sha256").update(bytes).digest("hex");
 const versionOf = folder => Object.fromEntries(programFiles.map(name => [name, digest(readFileSync(join(folder, name)))]));
 
 // The program's files as the page gets them (from its worker), as their digests.
@@ -182,20 +204,26 @@ const servedVersion = page => page.evaluate(async names => {
 }, programFiles);
 
 // The update the site has now, to its end: the new worker's last state
-// ("redundant" where it could not keep the version whole).
-const checkForUpdate = page => page.evaluate(async () => {
+// ("redundant" where it could not keep the version whole; "activated" too
+// where it already was, its copy there).
+const versionC = "c".repeat(16);
+const checkForUpdate = page => page.evaluate(async copy => {
   const registration = await navigator.serviceWorker.getRegistration();
   await registration.update().catch(() => {});
-  const worker = registration.installing;
-  if (!worker) return registration.waiting ? "installed" : "none";
+  const worker = registration.installing ?? registration.waiting;
+  if (!worker) return await caches.has(copy) ? "activated" : "none";
+  // A worker that waits (for the old pages to close) is said as it is.
   return new Promise(resolve => {
-    const settled = () => ["installed", "activated", "redundant"].includes(worker.state) && resolve(worker.state);
+    const settled = () => ["activated", "redundant"].includes(worker.state) && resolve(worker.state);
     worker.addEventListener("statechange", settled);
     settled();
+    setTimeout(() => resolve(worker.state), 20_000);
   });
-});
+}, `tuike-quiz-${versionC}`);
 
-test("an update is kept whole or not at all: offline the page is one version, the last that came whole", { timeout: 180_000 }, () => withSession({ prepare: ageSite }, async session => {
+const cacheNames = page => page.evaluate(() => caches.keys());
+
+test("an update is kept whole or not at all, and reaches the next page opened: a reload, the next run", { timeout: 240_000 }, () => withSession({ prepare: ageSite }, async session => {
   let page = session.page, cdp;
   const network = async () => {
     cdp = isFirefox ? null : await page.createCDPSession();
@@ -205,13 +233,8 @@ test("an update is kept whole or not at all: offline the page is one version, th
   const a = versionOf(session.folder);
   await page.goto(session.address);
   assert.ok(await workerActive(page), "the service worker is active");
-
-  // Version C on the site, visited while the network drops its WebAssembly.
-  makeVersionC(session.folder);
-  const c = versionOf(session.folder);
-  await goOnline(session, cdp, name => name === "quiz.wasm");
-  await page.goto(session.address);
-  assert.equal(await checkForUpdate(page), "redundant", "an update cut short is not kept");
+  // Another program of the same site keeps a cache of its own.
+  await page.evaluate(async () => (await caches.open("another-program")).put("kept", new Response("its own")));
 
   const offlineVisit = async (version, title) => {
     await goOffline(session, cdp);
@@ -219,20 +242,54 @@ test("an update is kept whole or not at all: offline the page is one version, th
     await eventually(() => pageText(page), nativeText(session, "").join(" "), `the intro offline, ${title}`);
     assert.equal(await page.title(), title);
     assert.deepEqual(await servedVersion(page), version, `every file of the program from ${title}`);
+    await goOnline(session, cdp);
   };
+
+  // Version C on the site, visited while the network drops its WebAssembly,
+  // then while its WebAssembly is half copied to the host.
+  makeVersionC(session.folder);
+  const c = versionOf(session.folder);
+  await goOnline(session, cdp, name => name === "quiz.wasm");
+  await page.goto(session.address);
+  assert.equal(await checkForUpdate(page), "redundant", "an update cut short on the way is not kept");
+  await goOnline(session, cdp);
+  const wasmC = readFileSync(join(session.folder, "quiz.wasm"));
+  writeFileSync(join(session.folder, "quiz.wasm"), wasmC.subarray(0, wasmC.length >> 1));
+  await page.goto(session.address);
+  assert.equal(await checkForUpdate(page), "redundant", "an update with a file cut short on the host is not kept");
   await offlineVisit(a, "Tuike Quiz");
 
-  // C whole: kept while A's page is open; the next visit, in a new tab by a
-  // plain navigation (not a reload), is C's.
-  await goOnline(session, cdp);
-  await page.goto(session.address);
-  assert.equal(await checkForUpdate(page), "installed", "the update kept whole");
-  await eventually(async () => {
-    await page.close();
-    page = await openPage(session, { width: 800, height: 640, address: session.address });
-    return page.title();
-  }, "Tuike Quiz C", "the next visit, the new version");
-  await network();
+  // Two pages of A open, one of whose runs has ended; then C whole.
+  const other = await openPage(session, { width: 800, height: 640, address: session.address });
+  await eventually(() => pageText(other), nativeText(session, "").join(" "), "the intro on a second page of A");
+  await page.keyboard.press(" ");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("#ended:not([hidden])");
+  // Copied whole a moment later, its time later than the half copy's.
+  writeFileSync(join(session.folder, "quiz.wasm"), wasmC);
+  const later = new Date(Date.now() + 2000);
+  utimesSync(join(session.folder, "quiz.wasm"), later, later);
+  assert.equal(await checkForUpdate(page), "activated", "the update kept whole");
+  assert.deepEqual(await servedVersion(page), a, "the open page whose run ended still gets every file from A");
+  assert.deepEqual(await servedVersion(other), a, "the other open page too");
+  assert.ok((await cacheNames(page)).includes("another-program"), "the site's other cache kept");
+
+  // A reload is C whole; so is the next run on the page whose run ended.
+  await other.reload();
+  assert.equal(await other.title(), "Tuike Quiz C", "a reload gives the new version");
+  assert.deepEqual(await servedVersion(other), c, "every file of the reloaded page from C");
+  await eventually(() => pageText(other), nativeText(session, "").join(" "), "the intro of C");
+  await other.close();
+  await Promise.all([page.waitForNavigation(), page.keyboard.press(" ")]);
+  assert.equal(await page.title(), "Tuike Quiz C", "the next run after an end is of the new version");
+  assert.deepEqual(await servedVersion(page), c, "every file of the next run from C");
+  await eventually(() => pageText(page), nativeText(session, "").join(" "), "the intro of C after the end");
+
+  // No page of A is open: its copy goes at the next visit; the other cache stays.
+  await page.reload();
+  await eventually(async () => (await cacheNames(page)).filter(name => name !== "tuike-quiz-pages").sort().join(" "),
+                   ["another-program", `tuike-quiz-${versionC}`].sort().join(" "),
+                   "the caches: C's copy and the other program's");
   await offlineVisit(c, "Tuike Quiz C");
 }));
 
