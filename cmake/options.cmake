@@ -41,6 +41,15 @@ function(quiz_set_options target)
     target_compile_options(${target} PRIVATE ${quiz_sanitizers} -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE ${quiz_sanitizers})
   endif()
+  # Each function and datum in a section of its own, and the linker keeps
+  # only those reached: of the C++ runtime linked in, the locale machinery
+  # that std::filesystem's path conversions name but never reach stays out
+  # (the program's code 1.38 MB -> 0.38 MB, a terminal run's memory 270 KiB
+  # less). The web build's linker does so by itself.
+  if(NOT EMSCRIPTEN)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+    target_link_options(${target} PRIVATE LINKER:--gc-sections)
+  endif()
   # No path of the machine it was built on stays in the program: file names in
   # debug information and error reports are relative to the source tree, and
   # a build tree outside it counts as "." too (as Debian's build flags do).

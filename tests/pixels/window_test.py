@@ -153,8 +153,9 @@ def question_played(case):
     run = WindowRun(case, xvfb.env(), shot)
     window = Window(xvfb, case.folder)
     check(window.geometry() == "1280x960", "not the largest whole scale (2) for 1600 x 1200: %s" % window.geometry())
-    icon = xvfb.run("xprop", "-id", window.id, "_NET_WM_ICON", capture_output=True, text=True).stdout
-    check("Icon (64 x 64)" in icon, "the window has no icon of its own")
+    # The icon comes with the first picture, which may come after the window.
+    wait_until("the window's icon of its own", lambda: "Icon (64 x 64)" in xvfb.run(
+        "xprop", "-id", window.id, "_NET_WM_ICON", capture_output=True, text=True).stdout)
     window.keys("space", "Down", "Down", "Up", "Return", "4", "Up")
     window.wait_for_picture(question_2x, "question 2 with answer 3 highlighted")
     # Resized, the picture keeps its proportions at the largest whole scale
