@@ -161,6 +161,9 @@ def without_the_module():
         alone = os.path.join(folder, "quiz")
         shutil.copy(QUIZ, alone)
         window_refused(alone, dict(os.environ, DISPLAY=":0"), "window.so is missing", "without the module")
+        wayland = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+        window_refused(alone, dict(wayland, WAYLAND_DISPLAY="quiz-nowhere"), "wayland.so is missing",
+                       "without the Wayland module")
         screenshot_refused(alone, "without the module")
         headless_works(alone, "without the module")
     finally:

@@ -10,11 +10,12 @@
 # format, never commands to the terminal, and taken only from the program's
 # own folder, never from a path in the environment.
 #
-#   translations_test.sh SOURCE_DIR POT QUIZ
+#   translations_test.sh SOURCE_DIR POT QUIZ MANUAL_POT
 set -u
 source_dir=$1
 pot=$2
 quiz=$(realpath "$3")
+manual_pot=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/harness/checks.sh"
@@ -29,23 +30,32 @@ $(diff <(echo "$listed") <(echo "$marking"))"
 grep -q '^quiz/\|^console/' <<<"$marking" && fail "the quiz's own texts are marked for translation"
 
 whole=$(grep -v '^#' po/WHOLE)
-while read -r language; do
-  merged=$work/$language.po
-  msgmerge --quiet --no-fuzzy-matching --output-file="$merged" "po/$language.po" "$pot" || { fail "$language: msgmerge"; continue; }
-  statistics=$(LC_ALL=C msgfmt --check --statistics --output-file=/dev/null "$merged" 2>&1) || fail "$language: $statistics"
+# check_translation LANGUAGE PO TEMPLATE: whole where the language is shipped
+# whole, else said how far it is; in the form update-translations writes.
+check_translation() {
+  local language=$1 po=$2 template=$3 merged=$work/merged.po statistics
+  msgmerge --quiet --no-fuzzy-matching --output-file="$merged" "$po" "$template" || { fail "$po: msgmerge"; return; }
+  statistics=$(LC_ALL=C msgfmt --check --statistics --output-file=/dev/null "$merged" 2>&1) || fail "$po: $statistics"
   if grep -qx "$language" <<<"$whole"; then
-    grep -Eq 'untranslated|fuzzy' <<<"$statistics" && fail "$language, shipped whole (po/WHOLE): $statistics"
-    grep -q '^#~ msgid' "$merged" && fail "$language: translations of texts the sources no longer have"
+    grep -Eq 'untranslated|fuzzy' <<<"$statistics" && fail "$po, shipped whole (po/WHOLE): $statistics"
+    grep -q '^#~ msgid' "$merged" && fail "$po: translations of texts the sources no longer have"
   else
-    echo "$language, partial: $statistics"
+    echo "$po, partial: $statistics"
   fi
   # As update-translations writes it: an unchanged tree's update changes nothing.
-  msgmerge --quiet --no-wrap --output-file="$work/updated.po" "po/$language.po" "$pot"
-  cmp -s "po/$language.po" "$work/updated.po" \
-    || fail "po/$language.po is not as update-translations writes it:
-$(diff "po/$language.po" "$work/updated.po" | head -20)"
+  msgmerge --quiet --no-wrap --output-file="$work/updated.po" "$po" "$template"
+  cmp -s "$po" "$work/updated.po" \
+    || fail "$po is not as update-translations writes it:
+$(diff "$po" "$work/updated.po" | head -20)"
+}
+while read -r language; do
+  check_translation "$language" "po/$language.po" "$pot"
+  [ -f "po/man/$language.po" ] && check_translation "$language" "po/man/$language.po" "$manual_pot"
 done < po/LINGUAS
-grep -v '^#' po/WHOLE | grep -vxFf po/LINGUAS | while read -r language; do fail "po/WHOLE names $language, which po/LINGUAS lacks"; done
+for language in $whole; do
+  grep -qx "$language" po/LINGUAS || fail "po/WHOLE names $language, which po/LINGUAS lacks"
+  [ -f "po/man/$language.po" ] || fail "po/WHOLE names $language, whose manual po/man/$language.po lacks"
+done
 
 # The installed command, named as installed, with a hostile catalogue where
 # it looks for its own: its translations have more placeholders than their

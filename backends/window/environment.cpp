@@ -1,10 +1,13 @@
 #include "backends/window/environment.h"
 
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/translation.h"
 
 namespace platform::window {
 
@@ -32,5 +35,25 @@ std::string x11_session_name() { return named("DISPLAY"); }
 
 std::string wayland_session_name() { return named("WAYLAND_DISPLAY"); }
 
+
+std::string window_title() {
+  const char* name = _(QUIZ_SHOWN_NAME);
+  // The translation comes in the locale's character set, which the program
+  // bound its words to (main/language.cpp).
+  const char* codeset = ::bind_textdomain_codeset(::textdomain(nullptr), nullptr);
+  if (!codeset) return name;
+  const iconv_t to_utf8 = ::iconv_open("UTF-8", codeset);
+  if (to_utf8 == reinterpret_cast<iconv_t>(-1)) return QUIZ_SHOWN_NAME;
+  std::string from = name;
+  std::string out(from.size() * 4, '\0');  // a character of any set takes at most 4 bytes in UTF-8
+  char* in = from.data();
+  char* to = out.data();
+  std::size_t left = from.size(), room = out.size();
+  const bool whole = ::iconv(to_utf8, &in, &left, &to, &room) != static_cast<std::size_t>(-1);
+  ::iconv_close(to_utf8);
+  if (!whole) return QUIZ_SHOWN_NAME;
+  out.resize(out.size() - room);
+  return out;
+}
 
 }  // namespace platform::window

@@ -18,4 +18,9 @@ bool is_set(const char* name);
 std::string x11_session_name();
 std::string wayland_session_name();
 
+// The window's title: the program's shown name as the desktop's menu shows
+// it, in the user's language where the menu entry's translation is found, in
+// UTF-8 (a window title's character set, whatever the locale's).
+std::string window_title();
+
 }  // namespace platform::window

@@ -1,6 +1,7 @@
 #include "backends/window/painter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/pixels/font.h"
 
@@ -16,6 +17,10 @@ using pixels::kWidth;
 // The graphics mode has four bit planes: a colour is its low four bits.
 constexpr std::uint8_t kColourMask = 0x0F;
 constexpr int kGlyphLines = 256;  // the lines a glyph's row of 8 pixels can be
+
+// Four pixels at a time, in the compilers' vector type: a glyph's line at any
+// scale is 8 x scale pixels, a whole number of fours.
+using Four = std::uint32_t __attribute__((vector_size(16)));
 
 // The part of `rect` inside pixels of width x height.
 PixelRect clipped(PixelRect rect, int width, int height) {
@@ -95,9 +100,19 @@ std::vector<PixelRect> Painter::paint(const Pixels& target, const Display& displ
   return drawn;
 }
 
+// Around the picture only: the picture's own pixels are all drawn after.
 void Painter::paint_border(const Pixels& target, Rgb8 border) const {
   const std::uint32_t pixel = pixel_of(border, m_format);
-  for (int y = 0; y < target.height; ++y) std::fill_n(row_of(target, y), target.width, pixel);
+  const PixelRect picture = clipped({m_left, m_top, kWidth * m_scale, kHeight * m_scale}, target.width, target.height);
+  for (int y = 0; y < target.height; ++y) {
+    std::uint32_t* line = row_of(target, y);
+    if (y < picture.y || y >= picture.y + picture.h) {
+      std::fill_n(line, target.width, pixel);
+      continue;
+    }
+    std::fill_n(line, picture.x, pixel);
+    std::fill_n(line + picture.x + picture.w, target.width - picture.x - picture.w, pixel);
+  }
 }
 
 // The cells `first` to `end` of a row: their glyphs' lit pixels in each
@@ -111,6 +126,7 @@ PixelRect Painter::paint_span(const Pixels& target, const GraphicsCells& cells, 
   const PixelRect visible = clipped(whole, target.width, target.height);
   if (visible.w == 0 || visible.h == 0) return visible;
   const std::uint32_t paper = m_mapped[0];
+  const Four paper4 = {paper, paper, paper, paper};
   m_line.resize(static_cast<std::size_t>(whole.w));
   for (int glyph_row = (visible.y - whole.y) / s, y = visible.y; y < visible.y + visible.h; ++glyph_row) {
     std::uint32_t* out = m_line.data();
@@ -119,7 +135,13 @@ PixelRect Painter::paint_span(const Pixels& target, const GraphicsCells& cells, 
       const std::uint8_t bits = pixels::kFont8x16[cell.byte][static_cast<std::size_t>(glyph_row)];
       const std::uint32_t ink = m_mapped[cell.color & kColourMask] ^ paper;
       const std::uint32_t* lit = &m_lit[static_cast<std::size_t>(bits * cell_width)];
-      for (int x = 0; x < cell_width; ++x) out[x] = paper ^ (ink & lit[x]);
+      const Four ink4 = {ink, ink, ink, ink};
+      for (int x = 0; x < cell_width; x += 4) {
+        Four mask;
+        std::memcpy(&mask, lit + x, sizeof mask);
+        const Four pixels4 = paper4 ^ (ink4 & mask);
+        std::memcpy(out + x, &pixels4, sizeof pixels4);
+      }
     }
     const std::uint32_t* from = m_line.data() + (visible.x - whole.x);
     for (const int stop = std::min(whole.y + (glyph_row + 1) * s, visible.y + visible.h); y < stop; ++y) {

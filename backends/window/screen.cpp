@@ -4,26 +4,13 @@
 #include <vector>
 
 #include "backends/window/desktop.h"
+#include "backends/window/environment.h"
 #include "platform/pixels/icon.h"
 #include "platform/translation.h"
 
 namespace platform::window {
 
 namespace {
-
-// The program's shown name (cmake/install_dirs.cmake), as the desktop's menu
-// shows it: in the user's language, where the menu entry's translation is
-// found, and in UTF-8, which the window's title is in whatever the locale.
-std::string title() {
-  const char* name = _(QUIZ_SHOWN_NAME);
-  const char* codeset = ::bind_textdomain_codeset(::textdomain(nullptr), nullptr);
-  if (!codeset) return name;
-  char* utf8 = SDL_iconv_string("UTF-8", codeset, name, std::char_traits<char>::length(name) + 1);
-  if (!utf8) return QUIZ_SHOWN_NAME;
-  std::string converted = utf8;
-  SDL_free(utf8);
-  return converted;
-}
 
 using pixels::kHeight;
 using pixels::kWidth;
@@ -54,7 +41,7 @@ bool Screen::open(StartIn start, int icon_highlight, std::string& error) {
   const int scale = scale_for_desktop({});
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (start == StartIn::full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  m_window = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
+  m_window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
                               kHeight * scale, flags);
   if (!m_window) return failed(error);
   SDL_SetWindowMinimumSize(m_window, kWidth, kHeight);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/window/environment.h"
 #include "platform/pixels/surface.h"
 #include "platform/translation.h"
 
@@ -15,8 +16,7 @@ namespace platform::window {
 
 namespace {
 
-constexpr char kTitle[] = QUIZ_SHOWN_NAME;  // from the build (cmake/install_dirs.cmake)
-constexpr char kAppId[] = QUIZ_APP_ID;      // the desktop file's ID, by which desktops find its name and icon
+constexpr char kAppId[] = QUIZ_APP_ID;  // the desktop file's ID, by which desktops find its name and icon
 
 using pixels::kHeight;
 using pixels::kWidth;
@@ -241,7 +241,7 @@ bool WaylandWindow::open_toplevel() {
   if (!m_toplevel) return false;
   xdg_surface_add_listener(m_shell_surface, &kSurfaceListener, this);
   xdg_toplevel_add_listener(m_toplevel, &kToplevelListener, this);
-  xdg_toplevel_set_title(m_toplevel, kTitle);
+  xdg_toplevel_set_title(m_toplevel, window_title().c_str());
   xdg_toplevel_set_app_id(m_toplevel, kAppId);
   xdg_toplevel_set_min_size(m_toplevel, kWidth, kHeight);
   return true;
@@ -250,7 +250,7 @@ bool WaylandWindow::open_toplevel() {
 bool WaylandWindow::open_frame(libdecor* decorations) {
   m_frame = libdecor_decorate(decorations, m_surface, &frame_interface, this);
   if (!m_frame) return false;
-  libdecor_frame_set_title(m_frame, kTitle);
+  libdecor_frame_set_title(m_frame, window_title().c_str());
   libdecor_frame_set_app_id(m_frame, kAppId);
   libdecor_frame_set_min_content_size(m_frame, kWidth, kHeight);
   return true;

@@ -293,22 +293,34 @@ function makePage(document, restart) {
   // The intro, which every run starts with, as the program draws it (the
   // build has it draw it): shown while the program is still on its way, in
   // its place and at its scale, so that its own first picture changes no
-  // pixel. Keys typed meanwhile wait for it.
+  // pixel. Keys typed meanwhile wait for it. The program starts once the
+  // intro is on the screen (a frame after it is drawn), so that its first
+  // task does not hold that frame back; without the intro, at once.
   const intro = new Image();
   intro.src = "intro.png";
-  intro.decode().then(() => {
-    if (shown) return;
+  const introShown = intro.decode().then(() => {
+    if (shown) return null;
     pictureContext.drawImage(intro, 0, 0);
     shown = true;
     draw(picture, scale);
-  }, () => {});  // the program's own comes all the same
+    // A page in the background has no frames: there the program waits no more than a moment.
+    return new Promise(resolve => { requestAnimationFrame(() => setTimeout(resolve)); setTimeout(resolve, 100); });
+  }, () => null);  // the program's own picture comes all the same
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
+  // A change of device pixels per CSS pixel alone (the browser's zoom where
+  // the window's CSS size stays, a screen of another density) is no resize:
+  // the page is placed anew for it too.
+  (function watchDensity() {
+    window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
+      .addEventListener("change", () => { fit(); watchDensity(); }, { once: true });
+  })();
   fit();
   canvas.focus({ preventScroll: true });
 
   return {
+    introShown,
     nextEvent() {
       if (events.length) return Promise.resolve();
       return new Promise(resolve => { wake = resolve; });
@@ -380,8 +392,9 @@ function startQuiz(document) {
     fail(`The quiz stopped on an error: ${error}. Reload the page; if this goes on, the site's copy of the quiz is faulty.`);
   };
   const instantiateWasm = (imports, receive) => {
-    compiling.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)).catch(failed),
-                   () => fail(notDownloaded));
+    Promise.all([compiling, page.introShown])
+      .then(([module]) => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)).catch(failed),
+            () => fail(notDownloaded));
     return {};  // the exports come later, to receive
   };
   // Each run is an instance of its own, made from the one compiled module:

@@ -43,7 +43,6 @@ class Change:
     tests: str  # the tests it reaches (ctest -R), beside every unit test
     half_fails: str = ""  # made with only the first `half` of its documents, these tests fail
     half: int = 0
-    translations: bool = False  # texts marked for translation changed
 
 
 # A question's line at its widest (76 columns), and one too wide for it.
@@ -65,15 +64,15 @@ CHANGES = [
             Edit("main/options.cpp", "Enter confirms it, Esc ends the\\n", "Enter, Space confirm, Esc ends the\\n"),
             Edit("main/web/index.html", "Enter confirms it;", "Enter or Space confirms it;"),
             Edit("main/web/index.html", "Enter confirms &middot;", "Enter, Space confirm &middot;")],
-           r"^key_list$|^translations_whole$|^finnish$|^own_texts$|^terminal_whole_run$",
-           half_fails=r"^key_list$", half=1, translations=True),
+           r"^key_list$|^translations_whole$|^finnish$|^own_texts$|^manual_finnish$|^terminal_whole_run$",
+           half_fails=r"^key_list$", half=1),
     Change("the highlight's colour: light cyan", "a colour",
            [Edit("quiz/quiz.h", "kHighlightColour = 14;", "kHighlightColour = 11;"),
             Edit("quiz/quiz.h", "// The colour of the highlighted answer: yellow.",
                  "// The colour of the highlighted answer: light cyan.")],
            [Edit("README.md", "(in yellow)", "(in light cyan)"),
             Edit("data/tuike-quiz.6.in", "(in yellow)", "(in light cyan)")],
-           r"^Icon\.|^screenshot_runs$|^key_list$|^terminal_(colours|cursor)$",
+           r"^Icon\.|^screenshot_runs$|^key_list$|^manual_finnish$|^translations_whole$|^terminal_(colours|cursor)$",
            half_fails=r"^key_list$"),
     Change("an exit status: 3 for a display that cannot start", "an exit status",
            [Edit("platform/ending.h", "inline constexpr int kExitUsage = 2;  // the command line, the set-up, the output files",
@@ -96,9 +95,9 @@ CHANGES = [
                  "A bad option; the watch for signals that cannot be set up (too many open\n"
                  "files); or an output file that cannot be created or written.\n.TP\n.B 3\n"
                  "A display that cannot be set up (no terminal, no desktop, too many open\nfiles, ...).\n")],
-           r"^own_texts$|^translations_whole$|^headless_runs$|^output_files$|"
+           r"^own_texts$|^translations_whole$|^manual_finnish$|^headless_runs$|^output_files$|"
            r"^ways_out_(headless|terminal)_too_few_files_for_the_(signals|terminal)$",
-           half_fails=r"^own_texts$", translations=True),
+           half_fails=r"^own_texts$"),
     Change("a new language: Swedish", "a new language",
            [Edit("po/LINGUAS", "fi\n", "fi\nsv\n"),
             # A translator's start, in form: the Finnish catalogue as the Swedish one.
@@ -174,10 +173,9 @@ def settle_translations(build, copy):
     form: the catalogues brought up to date, each changed text given a
     translation (here its English, as a stand-in) and none left fuzzy."""
     run(["cmake", "--build", build, "--target", "update-translations"], copy, "update-translations")
-    for name in os.listdir(os.path.join(copy, "po")):
-        if not name.endswith(".po"):
-            continue
-        path = os.path.join(copy, "po", name)
+    catalogues = [os.path.join(folder, name) for folder, _, names in os.walk(os.path.join(copy, "po"))
+                  for name in names if name.endswith(".po")]
+    for path in catalogues:
         with open(path, encoding="utf-8") as f:
             entries = f.read().split("\n\n")
         settled = []
@@ -236,8 +234,7 @@ def check_change(change, copy, build, pristine, scratch):
     apply(copy, change.docs[change.half:])
     code = changed_files(copy, pristine)
     documents = sorted({edit.path for edit in change.docs})
-    if change.translations:
-        settle_translations(build, copy)
+    settle_translations(build, copy)
     # The catalogues a translator brings up to date follow; a new one is the change's own.
     own = [path for path in code if path not in documents and not (path.endswith(".po") and path in pristine)]
     if not 1 <= len(own) <= 3:

@@ -218,6 +218,8 @@ const Case kTerminalSequences[] = {
     {"APC kitty graphics reply", "\x1b_Gi=31;OK\x1b\\q", {character('q')}},
     {"PM", "\x1b^b 1\x1b\\q", {character('q')}},
     {"SOS", "\x1bXb 1\x07q", {character('q')}},
+    {"a clipboard reply of 3,000 bytes", "\x1b]52;c;" + std::string(3000, 'b') + "\x1b\\q", {character('q')}},
+    {"a CSI of 3,000 bytes", "\x1b[" + std::string(3000, '3') + "~q", {character('q')}},
     {"a string cut short by a sequence", "\x1b]11;rgb:00\x1b[B", {key(Key::down)}},
     {"a string's Esc before a sequence", "\x1bP1$r\x1b\x1b[B", {key(Key::down)}},
     {"X10 mouse report", "\x1b[M #!q", {character('q')}},

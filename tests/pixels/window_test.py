@@ -807,8 +807,35 @@ def has_a_title_bar_plugin():
     return os.path.isdir(folder) and any(name.endswith(".so") for name in os.listdir(folder))
 
 
+def wayland_held_key(case):
+    """On Wayland a held key repeats (the compositor leaves repeating to the
+    window, at its rate): Down held on a question moves the highlight on and
+    on, past answer 2, where one press would leave it."""
+    skip_without("weston")
+    intro = case.picture("", "intro-2x.png", scale=2)
+    question_1 = case.picture(" ", "question-1-2x.png", scale=2)
+    answer_4 = case.picture(" 4", "answer-4-2x.png", scale=2)
+    xvfb = case.xvfb("1600x1200")
+    weston = case.weston(xvfb)
+    picture = Output(xvfb, case.folder)
+    run = WindowRun(case, weston.env())
+    picture.wait_for(intro, PALETTE_GREEN, "the intro")
+    xvfb.run("xdotool", "key", "space", check=True)
+    picture.wait_for(question_1, PALETTE_RED, "question 1")
+    xvfb.run("xdotool", "keydown", "Down", check=True)
+    try:
+        picture.wait_for(answer_4, PALETTE_RED, "answer 4 highlighted, Down held")
+    finally:
+        xvfb.run("xdotool", "keyup", "Down", check=True)
+    xvfb.run("xdotool", "key", "Escape", check=True)
+    status = run.status()
+    check(status == 0, "Wayland, Esc after a held key: status %d" % status)
+
+
 # weston's panel, at the top of its output: the room for windows starts below it.
 WESTON_PANEL = 32
+# The height of the title bar libdecor's cairo plugin draws, its buttons as wide.
+TITLE_BAR = 24
 
 
 def wayland_room(case):
@@ -817,7 +844,8 @@ def wayland_room(case):
     its title bar included: on an output of 1400 x 1000, 1 with a title bar
     (960 rows and a title bar are more than the 968 below the panel), 2
     without a plugin to draw one (the picture alone fits). Either way the
-    window lies below the panel, within the output."""
+    window lies below the panel, within the output; the title bar's close
+    button ends the program."""
     skip_without("weston")
     xvfb = case.xvfb("1600x1200")
     weston = case.weston(xvfb, width=1400, height=1000)
@@ -833,11 +861,17 @@ def wayland_room(case):
         run = WindowRun(case, weston.env(**env))
         output.wait_for(intro, PALETTE_GREEN, "the intro at scale %d, %s" % (scale, what))
         shown, drawn = output.box(PALETTE_GREEN), Output.box_of(intro, PALETTE_GREEN)
-        top = shown[1] - drawn[1]
+        left, top = shown[0] - drawn[0], shown[1] - drawn[1]
         check(top >= WESTON_PANEL and top + 480 * scale <= 1000,
               "%s: the picture's rows %d to %d, not within the room below the panel (%d to 1000)"
               % (what, top, top + 480 * scale, WESTON_PANEL))
-        xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        if env:
+            xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
+        else:
+            # The title bar's close button, at its right end, in the middle
+            # of its height, ends the program as closing a window does.
+            xvfb.run("xdotool", "mousemove", str(left + 640 * scale - TITLE_BAR // 2), str(top - TITLE_BAR // 2),
+                     "click", "1", check=True)
         run.expect_quiet_end("the room for a window, %s" % what)
 
 
@@ -845,6 +879,7 @@ def clicks(case):
     """A click on the picture is the key it stands for: on the intro any key
     (the quiz starts); on an answer's row that answer's digit (it is
     highlighted); on a question's other rows nothing. Confirming stays Enter's."""
+    intro_2x = case.picture("", "intro-2x.png", scale=2)
     question_1_2x = case.picture(" ", "question-1-2x.png", scale=2)
     answer_3_2x = case.picture(" 3", "answer-3-2x.png", scale=2)
     answer_2_2x = case.picture(" 2", "answer-2-2x.png", scale=2)
@@ -853,6 +888,9 @@ def clicks(case):
     run = WindowRun(case, xvfb.env())
     window = Window(xvfb, case.folder)
 
+    # A click before the window shows the intro may come before the program
+    # takes clicks (the window is there before its first picture).
+    window.wait_for_picture(intro_2x, "the intro")
     click_row(window, 15)
     window.wait_for_picture(question_1_2x, "question 1 after a click on the intro")
     click_row(window, 8)
@@ -959,7 +997,7 @@ class Output:
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,
-         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, no_gl_stack, clicks,
+         full_screen, icon_and_class, wayland_desktop, wayland_scales, wayland_room, wayland_held_key, no_gl_stack, clicks,
          full_screen_without_a_manager, full_screen_shapes, full_screen_key_held, toggles_then_a_signal,
          wake_ups_per_key, mutter_full_screen, frame_fits]
 

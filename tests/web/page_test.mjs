@@ -528,3 +528,35 @@ test(`the page on a laptop with a mouse and a touch screen shows the touch butto
   checkGeometry(await pageGeometry(shown), screen, "before any touch");
   assert.deepEqual(laptop.problems, [], "no errors on the page");
 }));
+
+// The page placed anew where only the device pixels per CSS pixel change
+// (the zoom of a window whose CSS size stays, a screen of another density),
+// as a page opened there places itself. Chromium's emulation of a density
+// tells the page no change of it (no media query, no resize).
+test(`a change of device pixels per CSS pixel alone places the page anew (${browserName})`,
+     { skip: inChromium && "Chromium's emulated density changes no media query", timeout: 60_000 }, async () => {
+  const changes = [
+    { width: 1200, height: 900, from: 1, to: 2 },
+    { width: 1100, height: 800, from: 1, to: 2 },
+    { width: 600, height: 450, from: 2, to: 1 },
+  ];
+  const placed = async on => {
+    const { canvas, folded } = await pageGeometry(on);
+    return { folded, canvas: [canvas.left, canvas.top, canvas.width, canvas.height] };
+  };
+  for (const { width, height, from, to } of changes) {
+    const changed = await openPage(session, { width, height, ratio: from, address: session.address });
+    const fresh = await openPage(session, { width, height, ratio: to, address: session.address });
+    try {
+      await changed.waitForSelector("#ended[hidden]");
+      await fresh.waitForSelector("#ended[hidden]");
+      await changed.setViewport({ width, height, deviceScaleFactor: to });
+      const expected = await placed(fresh);
+      await eventually(() => placed(changed), expected, `${width} × ${height} from ${from} to ${to} device pixels per CSS pixel`);
+    } finally {
+      await changed.close();
+      await fresh.close();
+    }
+  }
+  assert.deepEqual(session.problems, [], "no errors on the page");
+});
