@@ -44,6 +44,7 @@ check_translation() {
   fi
   # As update-translations writes it: an unchanged tree's update changes nothing.
   msgmerge --quiet --no-wrap --output-file="$work/updated.po" "$po" "$template"
+  msgattrib --no-obsolete --no-wrap --output-file="$work/updated.po" "$work/updated.po"
   cmp -s "$po" "$work/updated.po" \
     || fail "$po is not as update-translations writes it:
 $(diff "$po" "$work/updated.po" | head -20)"

@@ -362,13 +362,14 @@ function makePage(document, restart) {
 // keys and buttons it would have taken.
 function startQuiz(document) {
   const window = document.defaultView, { location, navigator } = window;
-  function fail(reason) {
+  // The reason, a marked message, its %s filled in by the values.
+  function fail(reason, ...values) {
     for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
     document.body.style.padding = "";  // no room kept for the picture
     document.body.classList.remove("folded", "unfolded");
     document.body.classList.add("laid-out");
     const line = document.getElementById("failure");
-    showWords(line, reason);
+    showWords(line, reason, ...values);
     line.hidden = false;
   }
   const notDownloaded = N_("The quiz's program could not be downloaded whole. Check the connection and " +
@@ -389,7 +390,7 @@ function startQuiz(document) {
   // program's own error is what a report of it needs.
   const failed = error => {
     console.error(error);
-    fail(`The quiz stopped on an error: ${error}. Reload the page; if this goes on, the site's copy of the quiz is faulty.`);
+    fail(N_("The quiz stopped on an error: %s. Reload the page; if this goes on, the site's copy of the quiz is faulty."), String(error));
   };
   const instantiateWasm = (imports, receive) => {
     Promise.all([compiling, page.introShown])

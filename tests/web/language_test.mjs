@@ -7,7 +7,7 @@
 // word stays English.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withSession } from "./browser_session.mjs";
 
@@ -92,21 +92,21 @@ async function visit(session) {
   return { ...seen, loading, ended };
 }
 
-// The browser's languages, and the page's: the first of them that the page
-// has words in.
-const kCases = [
-  { browser: "fi", page: "fi" },
-  { browser: "sv-SE,fi", page: "fi" },
-  { browser: "fi-FI,en", page: "fi" },
-  { browser: "de-DE", page: "en" },
-  { browser: "en-GB,fi", page: "en" },
-];
+// The browsers' languages: the page's is the first of them that it has
+// words in (English or one of the build's translations), English where none.
+const kBrowsers = ["fi", "sv-SE,fi", "fi-FI,en", "de-DE", "en-GB,fi", "xx,de-DE"];
+function pageLanguageFor(browser, translations) {
+  const has = language => language === "en" || Object.hasOwn(translations, language);
+  return browser.split(",").map(tag => tag.toLowerCase().split("-")[0]).find(has) ?? "en";
+}
 
 test("the page speaks the browser's language: Finnish for Finnish, English otherwise", { timeout: 240_000 }, async () => {
   const english = await withSession({ language: "en" }, visit);
   assert.equal(english.lang, "en");
   assert.ok(english.translations.fi, "the page has Finnish words");
-  for (const c of kCases) {
+  assert.equal(pageLanguageFor("fi", english.translations), "fi", "a Finnish browser gets a Finnish page");
+  for (const browser of kBrowsers) {
+    const c = { browser, page: pageLanguageFor(browser, english.translations) };
     const seen = await withSession({ language: c.browser }, visit);
     const what = `a browser in ${c.browser}`;
     assert.equal(seen.lang, c.page, `${what}: the page's language`);
@@ -138,4 +138,20 @@ test("a word whose translation is missing shows in English and says so", { timeo
   assert.deepEqual(wrongWords(english.loading, seen.loading, seen.translations.fi, "fi"), []);
   assert.deepEqual(wrongWords(english.ended, seen.ended, seen.translations.fi, "fi"), []);
   assert.ok(seen.loading.some(word => word.text === "Keys and more" && word.lang === "en"), "a word left in English");
+});
+
+// Where the program cannot start (its WebAssembly missing), the page says
+// why in the visitor's language too.
+test("the line that says why the quiz cannot start is in the browser's language", { timeout: 60_000 }, async () => {
+  const withoutProgram = folder => rmSync(join(folder, "quiz.wasm"));
+  const failure = session => session.page.goto(session.address)
+    .then(() => session.page.waitForSelector("#failure:not([hidden])", { timeout: 20_000 }))
+    .then(() => session.page.evaluate(() => ({ text: document.getElementById("failure").textContent,
+                                               lang: document.getElementById("failure").closest("[lang]").lang,
+                                               translations: kPageTranslations })));
+  const english = await withSession({ language: "en", prepare: withoutProgram }, failure);
+  const finnish = await withSession({ language: "fi", prepare: withoutProgram }, failure);
+  assert.equal(english.lang, "en");
+  assert.ok(Object.hasOwn(finnish.translations.fi, english.text), `"${english.text}" has a Finnish translation`);
+  assert.deepEqual({ text: finnish.text, lang: finnish.lang }, { text: finnish.translations.fi[english.text], lang: "fi" });
 });
