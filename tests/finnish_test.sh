@@ -20,11 +20,9 @@ trap 'rm -rf "$work"' EXIT
 
 # The Finnish of a message as po/fi.po has it, its %s filled in by the
 # values, one after the other, in UTF-8.
-mkdir -p "$work/expected/fi/LC_MESSAGES"
-msgfmt --output-file="$work/expected/fi/LC_MESSAGES/expected.mo" "$translation"
 finnish() {
   local text value
-  text=$(LC_ALL=C.UTF-8 LANGUAGE=fi TEXTDOMAINDIR=$work/expected gettext -d expected -- "$1"; echo .)
+  text=$("$(dirname "$0")/harness/translation.py" "$translation" "$1"; echo .)
   text=${text%.}
   shift
   for value; do text=${text/\%s/$value}; done
@@ -118,12 +116,14 @@ done
 fail_prefix="one option untranslated"
 mkdir -p "$work/program/locale/fi/LC_MESSAGES"
 cp "$quiz" "$work/program/$domain"
-msggrep --invert-match --msgid --fixed-strings --regexp='--fullscreen ' "$translation" \
+LC_ALL=C.UTF-8 msggrep --invert-match --msgid --fixed-strings --regexp='--fullscreen ' "$translation" \
   | msgfmt --output-file="$work/program/locale/fi/LC_MESSAGES/$domain.mo" -
-# After the usage line, which names the program as it was started.
-in_finnish=$(LC_ALL=C.UTF-8 LANGUAGE=fi "$quiz" --help | tail -n +2)
+# After the usage line, which names the program as it was started. In a
+# Finnish locale of those above: LANGUAGE alone is not heeded in C.UTF-8.
+for locale_name in fi_FI.UTF-8 fi_FI.ISO-8859-1; do use_locale "$locale_name" && break; done
+in_finnish=$(LC_ALL=$locale_name "$quiz" --help | tail -n +2)
 in_english=$(LC_ALL=C.UTF-8 "$quiz" --help | tail -n +2)
-partly=$(LC_ALL=C.UTF-8 LANGUAGE=fi "$work/program/$domain" --help | tail -n +2)
+partly=$(LC_ALL=$locale_name "$work/program/$domain" --help | tail -n +2)
 option() { grep -- '^ *--fullscreen ' <<<"$1"; }
 [ "$partly" = "${in_finnish/"$(option "$in_finnish")"/"$(option "$in_english")"}" ] \
   || fail "the help is not the Finnish one with the option in English:

@@ -16,9 +16,7 @@ trap 'rm -rf "$work"' EXIT
 MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$finnish" > "$work/page.txt" 2> "$work/warnings"
 [ -s "$work/warnings" ] && fail "the Finnish manual has warnings: $(cat "$work/warnings")"
 
-mkdir -p "$work/expected/fi/LC_MESSAGES"
-msgfmt --output-file="$work/expected/fi/LC_MESSAGES/manual.mo" "$translation"
-translated() { LC_ALL=C.UTF-8 LANGUAGE=fi TEXTDOMAINDIR=$work/expected gettext -d manual -- "$1"; }
+translated() { "$(dirname "$0")/harness/translation.py" "$translation" "$1"; }
 headings() { sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$1"; }
 expected=$(headings "$english" | while IFS= read -r heading; do translated "$heading"; echo; done)
 [ "$(headings "$finnish")" = "$expected" ] || fail "the Finnish manual's sections are not the English ones translated:

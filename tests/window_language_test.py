@@ -16,27 +16,21 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from displays import WAIT, Failure, Xvfb, check, clean_up_when_ended, skip_without  # noqa: E402
 from facts import fact  # noqa: E402
+from locales import locale_env  # noqa: E402
+from translation import translated  # noqa: E402
+
+
+# A user's locale by the language the test names: none is English.
+LOCALES = {None: {"LC_ALL": "C.UTF-8"}}
 
 
 def program_env(base, language):
     """The program's environment for a user of `language` (none: English).
     The desktop's libraries keep allocations to the end: no leak check."""
-    env = dict(base, LC_ALL="C.UTF-8")
+    env = dict(base, **LOCALES[language])
     env.pop("LANGUAGE", None)
-    if language:
-        env["LANGUAGE"] = language
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     return env
-
-
-def translated(po, folder, message):
-    """The message as the translation has it, read by gettext's own tools."""
-    catalogues = os.path.join(folder, "expected", "fi", "LC_MESSAGES")
-    os.makedirs(catalogues, exist_ok=True)
-    subprocess.run(["msgfmt", "--output-file", os.path.join(catalogues, "expected.mo"), po], check=True)
-    env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="fi", TEXTDOMAINDIR=os.path.join(folder, "expected"))
-    return subprocess.run(["gettext", "-d", "expected", "--", message], env=env, check=True,
-                          capture_output=True, text=True).stdout
 
 
 def title_shown(quiz, xvfb, language):
@@ -77,14 +71,18 @@ def said_without_server(quiz, display, language):
 
 
 def main():
-    skip_without("Xvfb", "xdotool", "xprop", "msgfmt", "gettext")
+    skip_without("Xvfb", "xdotool", "xprop", "msgfmt", "localedef")
     clean_up_when_ended()
     quiz, po = sys.argv[1], sys.argv[2]
     name = fact("shown_name")
     with tempfile.TemporaryDirectory() as folder:
+        LOCALES["fi"] = locale_env("fi_FI.UTF-8", folder)
+        if LOCALES["fi"] is None:
+            print("SKIP: no fi_FI.UTF-8 locale, and none can be made")
+            return 77
         xvfb = Xvfb(folder)
         try:
-            finnish = translated(po, folder, name)
+            finnish = translated(po, name)
             check(finnish != name, "po/fi.po does not translate the shown name %r" % name)
             problems = []
             for language, expected in ((None, name), ("fi", finnish)):
@@ -94,7 +92,7 @@ def main():
             # A display whose socket is a path of the test's own, where no
             # server listens.
             display = os.path.join(folder, "no-server") + ":0"
-            for language, words in ((None, NO_SERVER), ("fi", [translated(po, folder, m) for m in NO_SERVER])):
+            for language, words in ((None, NO_SERVER), ("fi", [translated(po, m) for m in NO_SERVER])):
                 expected = "%s: %s" % (os.path.basename(quiz), words[0].replace("%s", "DISPLAY=" + display, 1)
                                        .replace("%s", words[1], 1))
                 status, said = said_without_server(quiz, display, language)

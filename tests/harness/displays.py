@@ -304,6 +304,7 @@ class Xvfb:
     is ready."""
 
     def __init__(self, folder, size="1280x1024"):
+        self.size = tuple(int(n) for n in size.split("x"))
         read_end, write_end = os.pipe()
         self.log = os.path.join(folder, "xvfb-%s.log" % size)
         with open(self.log, "wb") as log:
@@ -365,7 +366,11 @@ class Weston:
             wait_until("weston's panel", lambda: self.pixel(middle_of_the_panel) not in ("", "#000000"))
             # Its pointer parked on the panel's right end: where weston last
             # saw it, it is drawn over any window that sets an image for it.
-            xvfb.run("xdotool", "mousemove", str(width * scale - 4 * scale), str(4 * scale), check=True)
+            # Weston follows a pointer that comes into its X window; one that
+            # only moves within it, it may not.
+            outside = [str(xvfb.size[0] - 1), str(xvfb.size[1] - 1)]
+            xvfb.run("xdotool", "mousemove", *outside, "mousemove", str(width * scale - 4 * scale), str(4 * scale),
+                     check=True)
         except Failure:
             self.stop()
             with open(self.log, errors="replace") as log:
@@ -393,6 +398,57 @@ class Weston:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+
+
+class Output:
+    """What weston shows on the X screen: the picture found by the bounding
+    box of a colour of the palette that only the program draws there."""
+
+    def __init__(self, xvfb, folder):
+        self.xvfb = xvfb
+        self.now = os.path.join(folder, "output.png")
+        self.folder = folder
+
+    def grab(self):
+        return self.xvfb.run("import", "-window", "root", self.now, stderr=subprocess.DEVNULL).returncode == 0
+
+    def colours(self):
+        return self.colours_of(self.now) if self.grab() else set()
+
+    @staticmethod
+    def colours_of(picture):
+        out = subprocess.run(["convert", picture, "-unique-colors", "-depth", "8", "txt:-"], capture_output=True,
+                             text=True, check=True).stdout
+        return set(re.findall(r"#[0-9a-f]{6}", out.lower()))
+
+    @staticmethod
+    def box_of(picture, colour):
+        """The bounding box of COLOUR in PICTURE: x, y, width, height."""
+        out = subprocess.run(["convert", picture, "-fill", "black", "+opaque", colour, "-trim",
+                              "-format", "%X %Y %w %h", "info:"], capture_output=True, text=True, check=True).stdout
+        x, y, w, h = out.replace("+", "").split()
+        return int(x), int(y), int(w), int(h)
+
+    def box(self, colour):
+        self.grab()
+        return self.box_of(self.now, colour)
+
+    def shows(self, expected, colour):
+        """The part of the output that COLOUR spans is that part of EXPECTED."""
+        if not self.grab():
+            return False
+        found, wanted = self.box_of(self.now, colour), self.box_of(expected, colour)
+        if found[2:] != wanted[2:]:
+            return False
+        parts = []
+        for picture, (x, y, w, h) in ((self.now, found), (expected, wanted)):
+            part = os.path.join(self.folder, "part-%d.png" % len(parts))
+            subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
+            parts.append(part)
+        return same_pictures(*parts)
+
+    def wait_for(self, expected, colour, what):
+        wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
 
 
 # ---- the program's window ----------------------------------------------------------

@@ -17,12 +17,14 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from cases import main as run_cases  # noqa: E402
 from facts import fact  # noqa: E402
-from displays import (WAIT, Failure, Weston, Window, Xvfb, check, dies_with_the_test, headless_picture,  # noqa: E402
-                      same_pictures, screen_shows_colour, settled, skip_without, wait_until, wake_ups)
+from displays import (WAIT, Failure, Output, Weston, Window, Xvfb, check, dies_with_the_test,  # noqa: E402
+                      headless_picture, screen_shows_colour, settled, skip_without, wait_until,
+                      wake_ups)
 
 # Lines that the desktop's libraries print on their own (a GL driver that
 # cannot be loaded on the virtual screen, sound that is not there): not the
@@ -810,7 +812,8 @@ def has_a_title_bar_plugin():
 def wayland_held_key(case):
     """On Wayland a held key repeats (the compositor leaves repeating to the
     window, at its rate): Down held on a question moves the highlight on and
-    on, past answer 2, where one press would leave it."""
+    on, past answer 2, where one press would leave it; let go, it stops, and
+    the window sleeps."""
     skip_without("weston")
     intro = case.picture("", "intro-2x.png", scale=2)
     question_1 = case.picture(" ", "question-1-2x.png", scale=2)
@@ -827,10 +830,19 @@ def wayland_held_key(case):
         picture.wait_for(answer_4, PALETTE_RED, "answer 4 highlighted, Down held")
     finally:
         xvfb.run("xdotool", "keyup", "Down", check=True)
+    # Let go, the key repeats no more: the window sleeps until something
+    # happens (a count of wake-ups, not a time).
+    settled(run.process.pid)
+    before = wake_ups(run.process.pid)
+    time.sleep(IDLE_SECONDS)
+    woken = wake_ups(run.process.pid) - before
+    check(woken <= 2, "the window woke %d times in %d s after the held key was let go" % (woken, IDLE_SECONDS))
     xvfb.run("xdotool", "key", "Escape", check=True)
     status = run.status()
     check(status == 0, "Wayland, Esc after a held key: status %d" % status)
 
+
+IDLE_SECONDS = 5
 
 # weston's panel, at the top of its output: the room for windows starts below it.
 WESTON_PANEL = 32
@@ -869,9 +881,12 @@ def wayland_room(case):
             xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
         else:
             # The title bar's close button, at its right end, in the middle
-            # of its height, ends the program as closing a window does.
-            xvfb.run("xdotool", "mousemove", str(left + 640 * scale - TITLE_BAR // 2), str(top - TITLE_BAR // 2),
-                     "click", "1", check=True)
+            # of its height, ends the program as closing a window does. The
+            # pointer comes into weston's X window from outside it, as in
+            # wayland_desktop: moved within it only, weston may not follow.
+            button = (left + 640 * scale - TITLE_BAR // 2, top - TITLE_BAR // 2)
+            xvfb.run("xdotool", "mousemove", "1599", "1199", "mousemove", str(button[0]), str(button[1]), check=True)
+            xvfb.run("xdotool", "click", "1", check=True)
         run.expect_quiet_end("the room for a window, %s" % what)
 
 
@@ -945,55 +960,6 @@ def no_gl_stack(case):
     expect_light(run, "Wayland", sdl_allowed=False)
     xvfb.run("xdotool", "key", "Escape", "Escape", check=True)
     run.expect_quiet_end("the light window on Wayland")
-
-
-class Output:
-    """What weston shows on the X screen: the picture found by the bounding
-    box of a colour of the palette that only the program draws there."""
-
-    def __init__(self, xvfb, folder):
-        self.xvfb = xvfb
-        self.now = os.path.join(folder, "output.png")
-        self.folder = folder
-
-    def grab(self):
-        return self.xvfb.run("import", "-window", "root", self.now, stderr=subprocess.DEVNULL).returncode == 0
-
-    def colours(self):
-        if not self.grab():
-            return set()
-        out = subprocess.run(["convert", self.now, "-unique-colors", "-depth", "8", "txt:-"], capture_output=True,
-                             text=True, check=True).stdout
-        return set(re.findall(r"#[0-9a-f]{6}", out.lower()))
-
-    @staticmethod
-    def box_of(picture, colour):
-        """The bounding box of COLOUR in PICTURE: x, y, width, height."""
-        out = subprocess.run(["convert", picture, "-fill", "black", "+opaque", colour, "-trim",
-                              "-format", "%X %Y %w %h", "info:"], capture_output=True, text=True, check=True).stdout
-        x, y, w, h = out.replace("+", "").split()
-        return int(x), int(y), int(w), int(h)
-
-    def box(self, colour):
-        self.grab()
-        return self.box_of(self.now, colour)
-
-    def shows(self, expected, colour):
-        """The part of the output that COLOUR spans is that part of EXPECTED."""
-        if not self.grab():
-            return False
-        found, wanted = self.box_of(self.now, colour), self.box_of(expected, colour)
-        if found[2:] != wanted[2:]:
-            return False
-        parts = []
-        for picture, (x, y, w, h) in ((self.now, found), (expected, wanted)):
-            part = os.path.join(self.folder, "part-%d.png" % len(parts))
-            subprocess.run(["convert", picture, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", part], check=True)
-            parts.append(part)
-        return same_pictures(*parts)
-
-    def wait_for(self, expected, colour, what):
-        wait_until("weston to show " + what, lambda: self.shows(expected, colour), timeout=WAIT + 10)
 
 
 CASES = [question_played, result_screen, window_destroyed, x_server_gone, out_of_descriptors, wayland, no_window,

@@ -43,6 +43,7 @@ class Headless:
     needs = []
     # What it has, for `ways.applies`:
     can_lose_its_display = False  # nothing to lose
+    can_cut_its_connection = False
     has_a_window = False
     keys_from_any_input = True
     output_is_a_pipe = True

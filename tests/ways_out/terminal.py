@@ -14,6 +14,7 @@ class Terminal:
     name = "terminal"
     needs = ["tmux"]
     can_lose_its_display = True
+    can_cut_its_connection = True  # the pane closed under it
     has_a_window = False
     keys_from_any_input = True
     output_is_a_pipe = False  # its output is the terminal

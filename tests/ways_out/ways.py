@@ -1,5 +1,5 @@
 """The table of the ways out: how each run is set up, ended, and what it
-leaves. Each display (headless.py, window.py, terminal.py) says what it has
+leaves. Each display (headless.py, window.py, wayland.py, terminal.py) says what it has
 in its class's own attributes, and `applies` reads only those: the listing
 for CMake and the run ask the same question of the same thing.
 """
@@ -160,7 +160,7 @@ WAYS_OUT = [
     Way("the display's connection cut", "x", Event.CONNECTION_CUT, GONE, QUESTION_1, MESSAGE_GONE),
     # The terminal stalls on what it shows; the others on standard output.
     Way("output stalled, then SIGTERM", "x", Stalled(signal.SIGTERM), signalled(signal.SIGTERM),
-        {"terminal": QUESTION_1, "lines": QUESTION_1, "window": BLANK, "headless": BLANK}, stdout="unread pipe",
+        {"terminal": QUESTION_1, "lines": QUESTION_1, "window": BLANK, "wayland": BLANK, "headless": BLANK}, stdout="unread pipe",
         env={"NO87": HUGE_NO87}),
     Way("output stalled, then SIGSEGV", "x", Stalled(signal.SIGSEGV), Status("killed", signal.SIGSEGV), None, stdout="unread pipe",
         env={"NO87": HUGE_NO87}),
@@ -220,6 +220,8 @@ def short_name(way):
 def applies(display, way):
     """Whether the display (its class) has this way out."""
     if way.end in (Event.DISPLAY_GONE, Event.CONNECTION_CUT) and not display.can_lose_its_display:
+        return False
+    if way.end == Event.CONNECTION_CUT and not display.can_cut_its_connection:
         return False
     if way.end == Event.WINDOW_CLOSED and not display.has_a_window:
         return False

@@ -8,7 +8,7 @@ often the program wakes while it idles on a question screen.
 
 usage: ways_out_test.py --list DISPLAY
        ways_out_test.py DISPLAY ROW|all QUIZ [SEND_CLOSE_REQUEST]
-       (DISPLAY: terminal, lines, window or headless; ROW: a row's short name
+       (DISPLAY: terminal, lines, window, wayland or headless; ROW: a row's short name
        as --list prints those of a display; the window's close button is
        pressed with SEND_CLOSE_REQUEST)
 """
@@ -28,9 +28,10 @@ from displays import WAIT, Failure, check, is_running, try_open, wait_until, wak
 from headless import Headless, bytes_written  # noqa: E402
 from terminal import Lines, Terminal  # noqa: E402
 from window import Window  # noqa: E402
+from wayland import Wayland  # noqa: E402
 
 IDLE_SECONDS = 5
-DISPLAYS = {display.name: display for display in (Terminal, Lines, Window, Headless)}
+DISPLAYS = {display.name: display for display in (Terminal, Lines, Window, Wayland, Headless)}
 
 
 def measure_idle(pid, display):

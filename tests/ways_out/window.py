@@ -13,6 +13,7 @@ class Window(Headless):
     name = "window"
     needs = list(XWindow.TOOLS)
     can_lose_its_display = True
+    can_cut_its_connection = True  # another client kills its connection
     has_a_window = True
     keys_from_any_input = False
     dies_with_its_server = True
