@@ -369,6 +369,12 @@ function makePage(document, restart) {
 // keys and buttons it would have taken.
 function startQuiz(document) {
   const window = document.defaultView, { location, navigator } = window;
+  // Without its other scripts (refused, missing) the page stays as it is,
+  // its line that says so showing.
+  if (typeof showWords !== "function" || typeof makeReader !== "function") return;
+  document.getElementById("no-start").remove();
+  // Its look is the stylesheet's, but without it the picture is placed all the same.
+  document.getElementById("screen").style.position = "fixed";
   // The reason, a marked message, its %s filled in by the values.
   function fail(reason, ...values) {
     for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
