@@ -340,6 +340,13 @@ function makePage(document, restart) {
       texts.push(text);
     },
     programStarted() { ended.hidden = true; },  // its place stays: nothing moves
+    // A line of its own that says what the page cannot do here.
+    say(id, message) {
+      const line = document.getElementById(id);
+      showWords(line, message);
+      line.hidden = false;
+      fit();
+    },
     programEnded(how) {
       readTexts();
       events.length = 0;  // only a key or click from now on starts it again
@@ -407,8 +414,32 @@ function startQuiz(document) {
   const run = () => updated ? location.reload() : createQuiz({ page, instantiateWasm }).catch(failed);
   const page = makePage(document, run);
   run();
-  // Kept for offline visits and for installing as an app; the page works without it.
-  navigator.serviceWorker?.register("sw.js").catch(() => {});
+  registerWorker(window, page);
+}
+
+// The service worker, kept for offline visits and for installing as an app;
+// the page works without it. A host whose policy requires Trusted Types for
+// script addresses gets the worker's own through a policy that gives no
+// other; where the host allows no such policy, a line says that the page
+// will not play offline.
+function registerWorker(window, page) {
+  if (!window.navigator.serviceWorker) return;
+  let address = "sw.js", refused = false;
+  try {
+    address = window.trustedTypes?.createPolicy("tuike-quiz-worker", {
+      createScriptURL: url => { if (url !== "sw.js") throw new TypeError(`${url} is not the page's worker`); return url; },
+    }).createScriptURL(address) ?? address;
+  } catch {
+    refused = true;
+  }
+  const offlineOff = () => {
+    if (refused) page.say("offline-off", N_("This site's Content-Security-Policy allows the page no Trusted Types policy for its service worker: the quiz plays, but not offline."));
+  };
+  try {
+    window.navigator.serviceWorker.register(address).catch(offlineOff);
+  } catch {
+    offlineOff();
+  }
 }
 
 // Whether the page may compile WebAssembly: a Content-Security-Policy without

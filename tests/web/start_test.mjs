@@ -31,10 +31,15 @@ test("the page plays wherever it is served", { timeout: 180_000 }, async () => {
       }
     } },
     { what: "under a strict Content-Security-Policy", serving: { headers: { "Content-Security-Policy": strictPolicy } } },
+    { what: "under a policy that requires Trusted Types for scripts' addresses",
+      serving: { headers: { "Content-Security-Policy": `${strictPolicy}; require-trusted-types-for 'script'` } } },
+    { what: "under a policy that requires Trusted Types and allows no policy (where the browser has them)",
+      serving: { headers: { "Content-Security-Policy": `${strictPolicy}; require-trusted-types-for 'script'; trusted-types 'none'` } },
+      offlineOff: true },
     { what: "over plain http, not a secure context: without its worker", serving: { host: outside }, insecure: true,
       skip: !outside && "no address but loopback" },
   ];
-  for (const { what, serving, prepare, insecure, skip } of servings) {
+  for (const { what, serving, prepare, insecure, skip, offlineOff } of servings) {
     if (skip) continue;
     await withSession({ serving, prepare }, async session => {
       const { page } = session;
@@ -45,7 +50,17 @@ test("the page plays wherever it is served", { timeout: 180_000 }, async () => {
       await eventually(() => pageText(page), nativeText(session, " 3").join(" "), `${what}: a question`);
       const secure = await page.evaluate(() => [window.isSecureContext, "serviceWorker" in navigator]);
       assert.deepEqual(secure, insecure ? [false, false] : [true, true], `${what}: a secure context, and its worker`);
-      assert.deepEqual(session.problems, [], `${what}: no problems on the page`);
+      // Offline play: the worker registered, or a line that says it is off.
+      const trustedTypes = await page.evaluate(() => "trustedTypes" in window);
+      if (!insecure) {
+        const expected = offlineOff && trustedTypes ? "off" : "worker";
+        await eventually(() => page.evaluate(async () => {
+          if (!document.getElementById("offline-off").hidden) return "off";
+          return await navigator.serviceWorker.getRegistration() ? "worker" : "none";
+        }), expected, `${what}: offline play`);
+      }
+      const problems = offlineOff && trustedTypes ? session.problems.filter(problem => !/trusted-types|TrustedScriptURL|Trusted Type/i.test(problem)) : session.problems;
+      assert.deepEqual(problems, [], `${what}: no problems on the page`);
     });
   }
 });
