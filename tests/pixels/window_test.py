@@ -61,23 +61,23 @@ class WindowRun:
             self.process = subprocess.Popen(command, stdin=stdin, stdout=out, stderr=err, env=env)
         case.runs.append(self)
 
-    def status(self):
+    def status(self, what=None):
         """The status once the program has ended by itself."""
         try:
             return self.process.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
-            raise Failure("the program did not end")
+            raise Failure("the program did not end" + (": " + what if what else ""))
 
     def printed(self):
         return printed_by_the_program(self.out, self.err)
 
     def expect_quiet_end(self, what):
-        status = self.status()
+        status = self.status(what)
         check(status == fact("exit_orderly"), "%s: status %d, not %d" % (what, status, fact("exit_orderly")))
         check(not self.printed(), "%s: the window run printed: %s" % (what, self.printed()))
 
     def expect_display_gone(self, what, tmp):
-        """Through the program's own end: one line, status 129, no temporary file left."""
+        """Through the program's own end: one line, the display-gone status, no temporary file left."""
         status = self.status()
         check(status == fact("exit_display_gone"), "%s: status %d, not %d" % (what, status, fact("exit_display_gone")))
         check(self.printed() == DISPLAY_GONE, "%s: printed: %s" % (what, self.printed()))
