@@ -6,6 +6,7 @@ map goes stale loudly when the code it describes moves.
 
 usage: architecture_test.py PROJECT_ROOT
 """
+import glob
 import os
 import re
 import subprocess
@@ -17,6 +18,8 @@ SYMBOL = re.compile(r"[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)*(\(\))?"
 PATH = re.compile(r"[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]*)+|[A-Za-z0-9_-]+\.(cpp|h|py|sh|mjs|js|md|in|html|css|txt)")
 # What the build makes, not a file of the tree.
 BUILT = re.compile(r"\.so$|^build/|^BUILD|\.pot$")
+# A part of a path in capitals stands for any name (`po/LANGUAGE.po`).
+PLACEHOLDER = re.compile(r"[A-Z][A-Z_]{2,}")
 
 
 def sources(root):
@@ -55,6 +58,11 @@ def faults(root):
         if " " in code or BUILT.search(code):
             continue  # a command, or what the build makes
         if PATH.fullmatch(code):
+            if PLACEHOLDER.search(code):
+                code = PLACEHOLDER.sub("*", code)
+                if not glob.glob(os.path.join(root, code)) and not glob.glob(os.path.join(root, os.path.dirname(code))):
+                    yield "the path `%s` is not in the project" % code
+                continue
             path = code.rstrip("/")
             known = path in names if "/" not in path else path in files or path in folders
             if not known and not os.path.exists(os.path.join(root, path)):

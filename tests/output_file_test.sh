@@ -17,7 +17,7 @@ running() { local state; state=$(cut -d' ' -f3 "/proc/$1/stat" 2> /dev/null) && 
 # The dump of the intro screen, which is what a run on empty input leaves.
 is_dump() { [ "$(grep -c '' "$1")" -eq 61 ] && grep -q 'läpäissyt' "$1"; }
 
-# Status 2 and the message, and nothing in the folder changed: no file
+# The status and the message, and nothing in the folder changed: no file
 # written, no temporary file left. Refused when the program starts: the run
 # asks for the window without a desktop, and a file not refused first would
 # end it on the display instead. One line, or a usage error's two.
@@ -27,8 +27,10 @@ expect_refused() {
   before=$(ls -AlR)
   err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$quiz" --display=window "$@" < /dev/null 2>&1 > /dev/null)
   status=$?
+  # A usage error, a file that cannot be made, or (the files taken) the window.
   local expected=$QUIZ_EXIT_OUTPUT_FAILED
   [[ "$err" == *"Try 'quiz --help'"* ]] && expected=$QUIZ_EXIT_BAD_USAGE
+  [ "$message" = window ] && expected=$QUIZ_EXIT_NO_DISPLAY
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected"
   [[ "$err" == "quiz: "*"$message"* ]] || fail "$what: message: $err"
   [ "$(grep -vc "^Try 'quiz --help'" <<<"$err")" -eq 1 ] || fail "$what: not one line: $err"

@@ -382,6 +382,12 @@ function makePage(document, restart) {
 // keys and buttons it would have taken.
 function startQuiz(document) {
   const window = document.defaultView, { location, navigator } = window;
+  // Without its other scripts (refused, missing) the page stays as it is,
+  // its line that says so showing.
+  if (typeof showWords !== "function" || typeof makeReader !== "function") return;
+  document.getElementById("no-start").remove();
+  // Its look is the stylesheet's, but without it the picture is placed all the same.
+  document.getElementById("screen").style.position = "fixed";
   // The reason, a marked message, its %s filled in by the values.
   function fail(reason, ...values) {
     for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;
@@ -485,16 +491,12 @@ async function download(url, progress) {
 }
 
 // The loading line counts the download in per cent, or in KB where the
-// whole is not known; the live region says it at each quarter. The download
-// may start before the page is read: the count shows once the page's words
-// are in the visitor's language (words.js, which runs once it is read).
+// whole is not known; the live region says it at each quarter.
 function loadingLine(document) {
-  let line, spoken, start, said = "";
+  const line = document.getElementById("ended"), spoken = document.getElementById("spoken");
+  const start = line.textContent;
+  let said = "";
   return (loaded, total) => {
-    if (typeof showWords !== "function") return;
-    line ??= document.getElementById("ended");
-    spoken ??= document.getElementById("spoken");
-    start ??= line.textContent;
     const share = total ? Math.min(100, Math.floor(loaded * 100 / total)) : 0;
     line.textContent = `${start} ${total ? `${share} %` : `${Math.round(loaded / 1024)} KB`}`;
     const step = total ? `${Math.floor(share / 25) * 25} %` : `${Math.floor(loaded / 102400) * 100} KB`;
@@ -505,9 +507,9 @@ function loadingLine(document) {
   };
 }
 
-// The program's WebAssembly, downloaded and compiled as it comes, while the
-// rest of the page loads (this script runs as soon as it is here, before
-// the page is read whole); none where the page cannot start it.
+// The program's WebAssembly, downloaded and compiled while the rest of the
+// page starts (this script runs once the page is read, before the program's
+// JavaScript); none where the page cannot start it.
 function startCompiling(document) {
   if (typeof WebAssembly !== "object" || document.defaultView.location.protocol === "file:" || !mayCompile()) return null;
   const module = WebAssembly.compileStreaming(download(new URL("quiz.wasm", document.baseURI), loadingLine(document)));
@@ -516,7 +518,4 @@ function startCompiling(document) {
 }
 
 const compiling = startCompiling(document);
-// The page starts once it is read and its other scripts (deferred) have
-// run: at DOMContentLoaded, or at once where this script came after it.
-if (performance.getEntriesByType("navigation")[0]?.domContentLoadedEventStart > 0) startQuiz(document);
-else document.addEventListener("DOMContentLoaded", () => startQuiz(document));
+document.addEventListener("DOMContentLoaded", () => startQuiz(document));

@@ -54,6 +54,13 @@ struct Fact {
 };
 using Facts = std::vector<Fact>;
 
+// The sixteen colours of the palette (console::kPalette16) by the names the
+// documents give them.
+constexpr std::array<std::string_view, 16> kColourNames = {
+    "black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
+};
+
 std::string hex(platform::Rgb8 colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.r, colour.g, colour.b);
@@ -70,6 +77,7 @@ Facts gather() {
   facts.push_back({"highlight_index", std::to_string(index), true});
   facts.push_back({"highlight_dump", std::string(1, "0123456789ABCDEF"[index & 0x0F])});
   facts.push_back({"highlight_rgb", hex(colour)});
+  facts.push_back({"highlight_name", std::string(kColourNames.at(index))});
   for (const auto& [depth, name] : kDepths) {
     facts.push_back({"highlight_sgr_" + std::string(name), platform::terminal::foreground_parameters(depth, colour)});
   }

@@ -75,12 +75,21 @@ test("where the program cannot start, the page says why and promises no keys", {
     { what: "a policy that forbids WebAssembly", serving: { headers: { "Content-Security-Policy": noWasmPolicy } },
       says: /Content-Security-Policy forbids WebAssembly/ },
     { what: "opened from a file", fromFile: true, says: /cannot start from a file.*web server/ },
+    // Where the page's own scripts never run, the line in its HTML shows.
+    { what: "page.js missing", prepare: folder => rmSync(join(folder, "page.js")), noStart: true },
+    { what: "reader.js missing", prepare: folder => rmSync(join(folder, "reader.js")), noStart: true },
+    { what: "every script refused", serving: { headers: { "Content-Security-Policy": "script-src 'none'" } }, noStart: true },
   ];
   for (const c of cases) {
     await withSession({ prepare: c.prepare, serving: c.serving }, async session => {
       const { page } = session;
       if (c.withoutWebAssembly) await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
       await page.goto(c.fromFile ? pathToFileURL(join(session.folder, "index.html")).href : session.address);
+      if (c.noStart) {
+        await eventually(() => page.$eval("#no-start", line => getComputedStyle(line).visibility), "visible", `${c.what}: the line`);
+        assert.match(await page.$eval("#no-start", line => line.textContent), /scripts did not load/, c.what);
+        return;
+      }
       await page.waitForSelector("#failure:not([hidden])", { timeout: 20_000 });
       assert.match(await page.$eval("#failure", line => line.textContent), c.says, c.what);
       for (const id of ["keys", "ended", "buttons"]) assert.ok(!(await shown(page, id)), `${c.what}: #${id} hidden`);
@@ -89,6 +98,18 @@ test("where the program cannot start, the page says why and promises no keys", {
     });
   }
 });
+
+test("without its stylesheet the page still plays", { timeout: 60_000 }, () => withSession({ prepare: folder => rmSync(join(folder, "page.css")) }, async session => {
+  const { page } = session;
+  await page.goto(session.address);
+  await eventually(() => pageText(page), nativeText(session, "").join(" "), "the intro");
+  await page.keyboard.press(" ");
+  await page.keyboard.press("3");
+  await eventually(() => pageText(page), nativeText(session, " 3").join(" "), "a question");
+  const picture = await page.$eval("#screen", canvas => [canvas.width, canvas.height, canvas.getBoundingClientRect().width]);
+  assert.ok(picture.every(size => size >= 320), `the picture shows: ${picture}`);
+  assert.equal(await page.$("#no-start"), null, "no line says the scripts did not load");
+}));
 
 test("while the program loads, a line says so, the intro shows and keys typed wait for it", { timeout: 60_000 }, () => withSession({}, async session => {
   const { page } = session;
