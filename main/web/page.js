@@ -319,10 +319,15 @@ function makePage(document, restart) {
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
-  // The lines' own size changing (the visitor's text spacing, a larger
-  // font) places the page anew too, a frame later: nothing is lost or
-  // covered.
-  new ResizeObserver(() => requestAnimationFrame(fit)).observe(document.querySelector("main"));
+  // The visitor's text spacing or font changing places the page anew too, a
+  // frame later: nothing is lost or covered. A paragraph of its own, unseen,
+  // tells of such a change; the page's own lines changing their words (the
+  // loading line) do not move the page.
+  const probe = Object.assign(document.createElement("div"), { ariaHidden: "true" });
+  Object.assign(probe.style, { position: "absolute", visibility: "hidden", display: "flow-root", left: "0", top: "0" });
+  probe.append(Object.assign(document.createElement("p"), { textContent: "Mg Mg" }));
+  document.querySelector("main").append(probe);
+  new ResizeObserver(() => requestAnimationFrame(fit)).observe(probe);
   // A change of device pixels per CSS pixel alone (the browser's zoom where
   // the window's CSS size stays, a screen of another density) is no resize:
   // the page is placed anew for it too.
@@ -388,6 +393,10 @@ function startQuiz(document) {
   document.getElementById("no-start").remove();
   // Its look is the stylesheet's, but without it the picture is placed all the same.
   document.getElementById("screen").style.position = "fixed";
+  // So are the texts only screen readers read: they take no room.
+  for (const element of document.querySelectorAll(".reader-only")) {
+    Object.assign(element.style, { position: "absolute", width: "1px", height: "1px", overflow: "hidden", clipPath: "inset(50%)", whiteSpace: "nowrap" });
+  }
   // The reason, a marked message, its %s filled in by the values.
   function fail(reason, ...values) {
     for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;

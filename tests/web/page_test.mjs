@@ -329,7 +329,7 @@ const pageGeometry = on => on.evaluate(() => {
   const box = element => { const r = element.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
   const root = document.documentElement;
   const laidOut = element => element.getClientRects().length > 0 && !element.classList.contains("reader-only") &&
-                              getComputedStyle(element).clipPath === "none";
+                              getComputedStyle(element).clipPath === "none" && getComputedStyle(element).visibility !== "hidden";
   return {
     canvas: box(document.getElementById("screen")),
     lines: [...document.querySelectorAll("main > :not(canvas)")].filter(laidOut).map(element => ({ id: element.id || element.tagName, ...box(element) })),
