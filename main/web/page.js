@@ -323,7 +323,7 @@ function makePage(document, restart) {
   // frame later: nothing is lost or covered. A paragraph of its own, unseen,
   // tells of such a change; the page's own lines changing their words (the
   // loading line) do not move the page.
-  const probe = Object.assign(document.createElement("div"), { ariaHidden: "true" });
+  const probe = Object.assign(document.createElement("div"), { ariaHidden: "true", translate: false });
   Object.assign(probe.style, { position: "absolute", visibility: "hidden", display: "flow-root", left: "0", top: "0" });
   probe.append(Object.assign(document.createElement("p"), { textContent: "Mg Mg" }));
   document.querySelector("main").append(probe);
