@@ -61,18 +61,18 @@ class WindowRun:
             self.process = subprocess.Popen(command, stdin=stdin, stdout=out, stderr=err, env=env)
         case.runs.append(self)
 
-    def status(self):
+    def status(self, what=None):
         """The status once the program has ended by itself."""
         try:
             return self.process.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
-            raise Failure("the program did not end")
+            raise Failure("the program did not end" + (": " + what if what else ""))
 
     def printed(self):
         return printed_by_the_program(self.out, self.err)
 
     def expect_quiet_end(self, what):
-        status = self.status()
+        status = self.status(what)
         check(status == 0, "%s: status %d" % (what, status))
         check(not self.printed(), "%s: the window run printed: %s" % (what, self.printed()))
 
