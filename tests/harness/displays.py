@@ -90,9 +90,19 @@ def program_waits(pid):
 
 
 def settled(pid):
-    """Waiting in poll, twice in a row a little apart; or ended."""
-    wait_until("the program to wait", lambda: not is_running(pid) or (
-        program_waits(pid) and (time.sleep(0.2) or program_waits(pid))))
+    """Waiting in poll at two looks in a row (the wait's looks, a poll's
+    interval apart) with no wake-up of any of its threads between them; or
+    ended."""
+    last = [None]
+
+    def quiet():
+        if not is_running(pid):
+            return True
+        count = wake_ups(pid) if program_waits(pid) else None
+        still = count is not None and count == last[0]
+        last[0] = count
+        return still
+    wait_until("the program to wait", quiet)
 
 
 def wake_ups(pid):

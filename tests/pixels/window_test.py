@@ -61,25 +61,25 @@ class WindowRun:
             self.process = subprocess.Popen(command, stdin=stdin, stdout=out, stderr=err, env=env)
         case.runs.append(self)
 
-    def status(self):
+    def status(self, what=None):
         """The status once the program has ended by itself."""
         try:
             return self.process.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
-            raise Failure("the program did not end")
+            raise Failure("the program did not end" + (": " + what if what else ""))
 
     def printed(self):
         return printed_by_the_program(self.out, self.err)
 
     def expect_quiet_end(self, what):
-        status = self.status()
-        check(status == 0, "%s: status %d" % (what, status))
+        status = self.status(what)
+        check(status == fact("exit_orderly"), "%s: status %d, not %d" % (what, status, fact("exit_orderly")))
         check(not self.printed(), "%s: the window run printed: %s" % (what, self.printed()))
 
     def expect_display_gone(self, what, tmp):
-        """Through the program's own end: one line, status 129, no temporary file left."""
+        """Through the program's own end: one line, the display-gone status, no temporary file left."""
         status = self.status()
-        check(status == 129, "%s: status %d" % (what, status))
+        check(status == fact("exit_display_gone"), "%s: status %d, not %d" % (what, status, fact("exit_display_gone")))
         check(self.printed() == DISPLAY_GONE, "%s: printed: %s" % (what, self.printed()))
         check(not os.listdir(tmp), "%s: left in TMPDIR: %s" % (what, os.listdir(tmp)))
 
@@ -253,7 +253,8 @@ def out_of_descriptors(case):
             result = xvfb.run(case.quiz, "--display=window", stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                               preexec_fn=limited)
         printed = printed_by_the_program(case.path("out"), case.path("err"))
-        check(result.returncode == 2 and len(printed.splitlines()) == 1,
+        refused = (fact("exit_no_signals"), fact("exit_no_display"))
+        check(result.returncode in refused and len(printed.splitlines()) == 1,
               "ulimit -n %d: status %d, printed: %s" % (limit, result.returncode, printed))
 
 
@@ -305,7 +306,8 @@ def no_window(case):
                              ("neither there: X tried last", dict(no_compositor, DISPLAY=":999"), "DISPLAY=:999")):
         result = subprocess.run([case.quiz, "--display=window"], stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, env=env, timeout=WAIT)  # a hang fails the test by its traceback
-        check(result.returncode == 2, "%s: status %d" % (what, result.returncode))
+        check(result.returncode == fact("exit_no_display"),
+              "%s: status %d, not %d" % (what, result.returncode, fact("exit_no_display")))
         lines = result.stderr.splitlines()
         check(len(lines) == 1 and lines[0].startswith("quiz: "), "%s: message: %s" % (what, result.stderr))
         check(not named or " on %s:" % named in lines[0], "%s: the message names not %s: %s" % (what, named, lines[0]))
@@ -580,7 +582,7 @@ def toggles_then_a_signal(case):
     listener.mark()
     at_signal = requests()
     status = run.status()
-    check(status == 128 + signal.SIGTERM, "SIGTERM after 40 F11: status %d" % status)
+    check(status == fact("exit_signal") + signal.SIGTERM, "SIGTERM after 40 F11: status %d" % status)
     listener.mark()
     # Each toggle sends one request, or two where it leaves full screen.
     check(requests() <= at_signal + 4, "SIGTERM after 40 F11: %d requests for full screen before it, %d in all"
@@ -663,7 +665,7 @@ def mutter_full_screen(case):
                or run.process.poll() is not None)
     xvfb.run("xdotool", "key", "Escape", check=True)
     status = run.status()
-    check(status == 0, "mutter, F11 twice, then a key and Esc: status %d%s" % (
+    check(status == fact("exit_orderly"), "mutter, F11 twice, then a key and Esc: status %d%s" % (
         status, " (%s)" % signal.Signals(-status).name if status < 0 else ""))
 
 

@@ -17,7 +17,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from cases import main as run_cases  # noqa: E402
-from facts import fact  # noqa: E402
+from facts import exit_status, fact  # noqa: E402
 from displays import WAIT, Failure, Pane, Tmux, check, try_open, wait_until  # noqa: E402
 
 QUIZ = None
@@ -33,6 +33,16 @@ def highlight(depth="direct"):
     eight colours, the colour without the bold that brightens it."""
     parameters = fact("highlight_sgr_" + depth)
     return parameters.split(";")[-1] if depth == "eight" else parameters
+
+
+def wait_for_colour(pane, row, text, colour, what):
+    """Until the text on the row is shown in the colour alone; a failure names
+    the colour expected and the colours seen."""
+    try:
+        wait_until(what, lambda: colours_of(pane, row, text) == {colour})
+    except Failure:
+        raise Failure("%s: %r on row %d is in %s, not %s" % (what, text, row, sorted(colours_of(pane, row, text)),
+                                                             colour))
 
 
 def colours_of(pane, row, text, *, not_yet=False):
@@ -78,7 +88,7 @@ def whole_run(pane_factory):
     score = sum(1 for n, keys in enumerate(choices) if n != 9)
     pane.wait_for_text("Sait nimittäin yhteensä %d pistettä." % score)
     pane.keys("b")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
 
 
@@ -95,8 +105,9 @@ def cursor(pane_factory):
         try:
             wait_until("the cursor at row %d, column %d %s" % (row, column, what), there)
         except Failure as failure:
-            raise Failure("%s: it is at row %d, column %d" % (failure, int(pane.format("cursor_y")) + 1,
-                                                               int(pane.format("cursor_x")) + 1))
+            raise Failure("%s: it is at row %d, column %d%s" % (
+                failure, int(pane.format("cursor_y")) + 1, int(pane.format("cursor_x")) + 1,
+                "" if shown is None or shown() else ", and the screen is not yet as it should be then"))
 
     pane.wait_for_text("Hahaa")
     expect_cursor("on the intro", 9, 50)
@@ -112,7 +123,7 @@ def cursor(pane_factory):
     expect_cursor("on the result", 6, 54)
     check(pane.format("cursor_flag") == "0", "the cursor is shown")
     pane.keys("b")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
 
 
 INTRO_LAST = "Hahaa, nyt se alkaa!!!!!!!!!!!!!!!!!!!!!!!!!!!!!"
@@ -166,7 +177,7 @@ def line_display(pane_factory):
     pane.keys("Enter", "2", "Enter", "3", *["Enter"] * 8)
     expect_on_cursor_line(pane, RESULT_LAST)
     pane.keys("b")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
     output = written()
     check(b"\x1b" not in output, "an Esc byte among the lines: %r" % output[output.find(b"\x1b") - 40:][:80])
@@ -203,7 +214,7 @@ def line_display_stop_and_continue(pane_factory):
     check(everything.count("Kysymys 1  / 10") == 2 and everything.count(said) == 2,
           "the screen not written again after a continue:\n" + "\n".join(everything))
     pane.keys("Escape")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
 
 
@@ -226,7 +237,7 @@ def colours(pane_factory):
         check(colours_of(pane, 6, "1. Juoksen") == {highlighted}, "%s: highlight" % env)
         check(colours_of(pane, 7, "2. Ajan") == {red}, "%s: answer" % env)
         pane.keys("Down")
-        wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlighted})
+        wait_for_colour(pane, 7, "2. Ajan", highlighted, "the highlight to move")
         check(colours_of(pane, 6, "1. Juoksen") == {red}, "%s: old highlight" % env)
         pane.close()
     pane = pane_factory("nocolour", env={"NO_COLOR": "1"})
@@ -247,7 +258,7 @@ def quit_keys(pane_factory):
     pane.keys("x")
     answer_screen(pane, 1)
     pane.keys("Escape")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
     check("Kysymys" not in pane.text(), "the quiz's screen is left on the terminal")
     pane.close()
@@ -265,7 +276,7 @@ def quit_keys(pane_factory):
         pane.keys("x", *["Enter"] * 10)
         pane.wait_for_text("jos taas B:tä")
         pane.keys(end)
-        pane.expect_ended("exit 0")
+        pane.expect_ended(exit_status("orderly"))
         pane.expect_terminal_restored()
         pane.close()
 
@@ -279,9 +290,9 @@ def control_keys_are_keys(pane_factory):
     answer_screen(pane, 1)
     # Keys, not signals or flow control: the question screen ignores them.
     pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "Down")
-    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
+    wait_for_colour(pane, 7, "2. Ajan", highlight(), "the highlight to move")
     pane.keys("ó", "Down")
-    wait_until("the highlight to move on, not to answer 3 and on", lambda: colours_of(pane, 8, "3.") == {highlight()})
+    wait_for_colour(pane, 8, "3.", highlight(), "the highlight to move on, not to answer 3 and on")
     check(pane.read("status") is None, "a control key ended the program")
     pane.keys("Enter")
     answer_screen(pane, 2)
@@ -325,7 +336,7 @@ def replies_are_no_keys(pane_factory):
         send_bytes(pane, X10_MOUSE_REPORT + b"".join(REPLIES))
         pane.keys("Down")
         if display == "terminal":
-            wait_until("the highlight on answer 2", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
+            wait_for_colour(pane, 7, "2. Ajan", highlight(), "the highlight on answer 2")
         else:
             wait_until("answer 2 said highlighted", lambda: said("Highlighted: 2. Ajan") > highlighted)
         pane.keys(*["Enter"] * 10)
@@ -338,7 +349,7 @@ def replies_are_no_keys(pane_factory):
                    lambda: intro_again() or pane.read("status") is not None)
         check(pane.read("status") is None, "a reply ended the program: %s" % pane.read("status"))
         pane.keys("x", "Escape")
-        pane.expect_ended("exit 0")
+        pane.expect_ended(exit_status("orderly"))
         pane.expect_terminal_restored()
         pane.close()
 
@@ -349,7 +360,7 @@ def keys_from_a_file(pane_factory):
         f.write(b"x" + b"1\r" * 10 + b"b")
     dump = os.path.join(scratch_folder(), "dump.txt")
     pane = pane_factory("file", stdin=keys, args=["--screen-dump", dump])
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
     with open(dump, encoding="utf-8") as d:
         check("Sait nimittäin yhteensä 3 pistettä." in d.read(), "the dump is not the result screen")
@@ -363,7 +374,7 @@ def keys_from_a_file(pane_factory):
     pane.keys("x")
     answer_screen(pane, 1)
     pane.keys("Escape")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
     with open(output, "rb") as o:
         written = o.read()
@@ -383,7 +394,7 @@ def keys_from_a_file(pane_factory):
         answer_screen(pane, 2)
     finally:
         os.close(writer)
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
 
 
@@ -399,10 +410,10 @@ def small_terminal(pane_factory):
     pane.tmux("resize-window", "-t", "0", "-x", "120", "-y", "40")
     wait_until("the larger terminal", lambda: pane.format("window_width") == "120")
     pane.keys("Down")
-    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
+    wait_for_colour(pane, 7, "2. Ajan", highlight(), "the highlight to move")
     check(colours_of(pane, 3, "Tulet risteykseen") == {GREEN}, "the canvas is not at the top left")
     pane.keys("Escape")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
 
 
@@ -416,7 +427,7 @@ def termination_signals(pane_factory):
     pane.keys("x")
     answer_screen(pane, 1)
     pane.keys("Escape")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
     pane.close()
     # While the program waits in the pause of its prompt, and while it waits
@@ -424,7 +435,7 @@ def termination_signals(pane_factory):
     pane = pane_factory("prompt", env={"TERM": "dumb"})
     pane.wait_for_text("Hit any key to return to system")
     os.kill(pane.pid, signal.SIGTERM)
-    pane.expect_ended("exit 143")
+    pane.expect_ended(exit_status("signal", signal.SIGTERM))
     pane.expect_terminal_restored()
     pane.close()
     fifo = os.path.join(scratch_folder(), "keys")
@@ -433,7 +444,7 @@ def termination_signals(pane_factory):
     writer = wait_until("the program to open the pipe", lambda: try_open(fifo))
     pane.wait_for_text("Hahaa")
     os.kill(pane.pid, signal.SIGTERM)
-    pane.expect_ended("exit 143")
+    pane.expect_ended(exit_status("signal", signal.SIGTERM))
     pane.expect_terminal_restored()
     os.close(writer)
 
@@ -464,7 +475,7 @@ def stop_and_continue(pane_factory):
     pane.tmux("resize-window", "-t", "0", "-x", "80", "-y", "30")
     answer_screen(pane, 1)
     pane.keys("Down")
-    wait_until("the highlight to move", lambda: colours_of(pane, 7, "2. Ajan") == {highlight()})
+    wait_for_colour(pane, 7, "2. Ajan", highlight(), "the highlight to move")
 
     # Stopped without notice: meanwhile others write to the terminal and set
     # its modes back to cooked ones. `fg` takes it over again.
@@ -484,9 +495,9 @@ def stop_and_continue(pane_factory):
     answer_screen(pane, 1)
     check(not pane.shows("roskaa"), "not drawn again in full after a continue")
     pane.keys("C-c", "Up")  # a key again, not a signal
-    wait_until("the highlight to move", lambda: colours_of(pane, 6, "1. Juoksen") == {highlight()})
+    wait_for_colour(pane, 6, "1. Juoksen", highlight(), "the highlight to move")
     pane.keys("Escape")
-    pane.expect_ended("exit 0")
+    pane.expect_ended(exit_status("orderly"))
     pane.expect_terminal_restored()
 
 
@@ -497,7 +508,7 @@ def no_graphics_mode(pane_factory):
         pane.wait_for_text("Hit any key to return to system")
         # Keys typed during the prompt's pause are dropped: type until one counts.
         wait_until("a key to end the prompt", lambda: pane.keys("x") or pane.read("status"))
-        pane.expect_ended("exit 1")
+        pane.expect_ended(exit_status("error_report"))
         pane.expect_terminal_restored()
         pane.close()
 
@@ -510,7 +521,7 @@ def report_after_the_terminal_is_back(pane_factory):
     pane.keys("x")
     answer_screen(pane, 1)
     pane.keys("Escape")
-    pane.expect_ended("exit 2")  # a file asked for and not written fails the run
+    pane.expect_ended(exit_status("output_failed"))  # a file asked for and not written fails the run
     pane.expect_terminal_restored()
     check("quiz: cannot write" in pane.text(), "the report is not on the terminal after the end")
 
