@@ -358,13 +358,6 @@ function makePage(document, restart) {
       texts.push(text);
     },
     programStarted() { ended.hidden = true; },  // its place stays: nothing moves
-    // A line of its own that says what the page cannot do here.
-    say(id, message) {
-      const line = document.getElementById(id);
-      showWords(line, message);
-      line.hidden = false;
-      fit();
-    },
     programEnded(how) {
       readTexts();
       events.length = 0;  // only a key or click from now on starts it again
@@ -442,7 +435,7 @@ function startQuiz(document) {
   const run = () => updated ? location.reload() : createQuiz({ page, instantiateWasm }).catch(failed);
   const page = makePage(document, run);
   run();
-  registerWorker(window, page);
+  registerWorker(window);
 }
 
 // The service worker, kept for offline visits and for installing as an app;
@@ -450,7 +443,7 @@ function startQuiz(document) {
 // script addresses gets the worker's own through a policy that gives no
 // other; where the host allows no such policy, a line says that the page
 // will not play offline.
-function registerWorker(window, page) {
+function registerWorker(window) {
   if (!window.navigator.serviceWorker) return;
   let address = "sw.js", refused = false;
   try {
@@ -461,7 +454,11 @@ function registerWorker(window, page) {
     refused = true;
   }
   const offlineOff = () => {
-    if (refused) page.say("offline-off", N_("This site's Content-Security-Policy allows the page no Trusted Types policy for its service worker: the quiz plays, but not offline."));
+    if (!refused) return;
+    const line = window.document.getElementById("offline-off");
+    showWords(line, N_("This site's Content-Security-Policy allows the page no Trusted Types policy for its service worker: the quiz plays, but not offline."));
+    line.hidden = false;
+    window.dispatchEvent(new Event("resize"));  // the page placed anew with its new line
   };
   try {
     window.navigator.serviceWorker.register(address).catch(offlineOff);
