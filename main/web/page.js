@@ -21,15 +21,19 @@ const kSideWidths = [260, 320, 400];
 const kFoldedSideMinimum = 60;
 const kFoldedSideWidths = [100, 160, 220];
 // The lines fold where the picture beside them would fill less than this
-// share of what it would alone: they give way before the picture shrinks.
-const kFoldBelow = 0.85;
-// Room around the picture for the focus ring, which must not hide its edge.
+// share of what it would alone: they give way before the picture shrinks
+// (zoomed to 200 % on a 16:9 screen, the lines beside it would cost it 13 %:
+// the picture stays as large as at 100 %, the lines folded).
+const kFoldBelow = 0.9;
+// Room around the picture for the focus ring, which must not hide its edge,
+// in device pixels: zoomed in, the room does not grow at the picture's cost.
 const kRing = 3;
 
 // Device pixels per picture pixel for a space of w x h CSS pixels: a whole
 // number where that fills enough of it; never more than the space.
 function scaleFor(w, h, ratio) {
-  const fit = Math.max(0, Math.min((w - 2 * kRing) / kPictureWidth, (h - 2 * kRing) / kPictureHeight) * ratio);
+  const ring = 2 * kRing / ratio;
+  const fit = Math.max(0, Math.min((w - ring) / kPictureWidth, (h - ring) / kPictureHeight) * ratio);
   const whole = Math.floor(fit);
   return whole >= 1 && whole / fit >= kWholeScaleShare ? whole : fit;
 }
@@ -85,7 +89,13 @@ function layOut(body, canvas, width, height, ratio, folded) {
   const sideways = best !== null && best.scale >= below;
   const scale = sideways ? best.scale : below;
   const side = sideways ? best.side : 0;
-  const device = { width: Math.floor(kPictureWidth * scale), height: Math.floor(kPictureHeight * scale) };
+  // Between whole scales, at a whole number of device pixels per CSS pixel,
+  // a whole number of CSS pixels too (the nearest: the ring's room takes
+  // the half CSS pixel): the browser then draws the canvas without a
+  // resampling of its own.
+  const step = Number.isInteger(scale) || !Number.isInteger(ratio) ? 1 : ratio;
+  const whole = step === 1 ? Math.floor : size => Math.round(size / step) * step;
+  const device = { width: whole(kPictureWidth * scale), height: whole(kPictureHeight * scale) };
   const css = { width: device.width / ratio, height: device.height / ratio };
   const snap = value => onDevicePixel(Math.max(0, value), ratio);
   if (sideways) {
@@ -176,7 +186,7 @@ function makePage(document, restart) {
   const draw = makeDrawer(canvas);
   const ended = document.getElementById("ended");
   const buttons = document.getElementById("buttons");
-  const reader = makeReader(document, { choose: digit => queue(keyEvent(digit, 0)), leave: () => canvas.focus({ preventScroll: true }) });
+  const reader = makeReader(document, { choose: digit => queue(keyEvent(digit, 0)), confirm: () => queue(keyEvent("Enter", 0)) });
   const fullScreen = document.getElementById("full-screen");
 
   // Events wait here until the program takes them; a program waiting for
@@ -237,10 +247,10 @@ function makePage(document, restart) {
     });
   }
   // A click or tap: on the picture, with the cell under it (the program
-  // knows what each cell stands for); elsewhere it only gives the picture
-  // the focus, or starts the program again once it has ended.
+  // knows what each cell stands for); elsewhere it only gives the screen's
+  // list the focus, or starts the program again once it has ended.
   document.addEventListener("click", e => {
-    canvas.focus({ preventScroll: true });
+    reader.focus();
     queue({ key: "", character: 0, modifiers: 0, cell: e.target === canvas ? cellAt(canvas, e) : null });
   });
 
@@ -262,7 +272,7 @@ function makePage(document, restart) {
     e.stopPropagation();
     unfolded = !unfolded;
     fit();
-    if (!unfolded) canvas.focus({ preventScroll: true });
+    if (!unfolded) reader.focus();
   });
 
   const texts = [];  // what the reader has yet to take (showText)
@@ -309,6 +319,15 @@ function makePage(document, restart) {
   const hasTouch = watchForTouch(() => { buttons.hidden = false; fit(); });
   buttons.hidden = !hasTouch();
   window.addEventListener("resize", fit);
+  // The visitor's text spacing or font changing places the page anew too, a
+  // frame later: nothing is lost or covered. A paragraph of its own, unseen,
+  // tells of such a change; the page's own lines changing their words (the
+  // loading line) do not move the page.
+  const probe = Object.assign(document.createElement("div"), { ariaHidden: "true", translate: false });
+  Object.assign(probe.style, { position: "absolute", visibility: "hidden", display: "flow-root", left: "0", top: "0" });
+  probe.append(Object.assign(document.createElement("p"), { textContent: "Mg Mg" }));
+  document.querySelector("main").append(probe);
+  new ResizeObserver(() => requestAnimationFrame(fit)).observe(probe);
   // A change of device pixels per CSS pixel alone (the browser's zoom where
   // the window's CSS size stays, a screen of another density) is no resize:
   // the page is placed anew for it too.
@@ -317,7 +336,6 @@ function makePage(document, restart) {
       .addEventListener("change", () => { fit(); watchDensity(); }, { once: true });
   })();
   fit();
-  canvas.focus({ preventScroll: true });
 
   return {
     introShown,
@@ -368,6 +386,10 @@ function startQuiz(document) {
   document.getElementById("no-start").remove();
   // Its look is the stylesheet's, but without it the picture is placed all the same.
   document.getElementById("screen").style.position = "fixed";
+  // So are the texts only screen readers read: they take no room.
+  for (const element of document.querySelectorAll(".reader-only")) {
+    Object.assign(element.style, { position: "absolute", width: "1px", height: "1px", overflow: "hidden", clipPath: "inset(50%)", whiteSpace: "nowrap" });
+  }
   // The reason, a marked message, its %s filled in by the values.
   function fail(reason, ...values) {
     for (const id of ["screen", "more", "keys", "full-screen", "ended", "buttons"]) document.getElementById(id).hidden = true;

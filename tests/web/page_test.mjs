@@ -114,14 +114,17 @@ async function keysPrevented(...keys) {
   return page.evaluate(() => window.keysPrevented);
 }
 
+// The focused element, and whether a ring shows where it is: on the picture
+// while the screen's (unseen) list has the focus.
 const focused = () => page.evaluate(() => {
-  const element = document.activeElement, style = getComputedStyle(element);
+  const element = document.activeElement;
+  const shown = element.closest("#screen-text") ? document.getElementById("screen") : element, style = getComputedStyle(shown);
   return { id: element.id || element.textContent, ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
 });
 
 test(`the page plays a whole run, ends, and starts again (${browserName})`, { timeout: 180_000 }, async t => {
   assert.equal(await page.title(), shownName);
-  assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the canvas has the focus");
+  assert.equal(await page.evaluate(() => document.getElementById("screen").tabIndex), -1, "the canvas is no stop of the focus");
   await expectPicture("", "of the intro");
   const place = await places(page);
 
@@ -140,11 +143,13 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
   }
 
   // The browser keeps its own keys, and moves the focus as on any page, with
-  // a ring where it is; the program's keys are the page's alone.
+  // a ring where it is; the program's keys are the page's alone. The focus
+  // is with the highlighted answer, the last: Tab goes on past it.
+  await eventually(focused, { id: "answer-5", ring: true }, "the highlighted answer has the focus");
   await press("Tab");
   assert.deepEqual(await focused(), { id: "full-screen", ring: true }, "Tab goes on to the next control");
   await chord("Shift", "Tab");
-  assert.deepEqual(await focused(), { id: "screen", ring: true }, "Shift+Tab comes back to the canvas");
+  assert.deepEqual(await focused(), { id: "answer-5", ring: true }, "Shift+Tab comes back to the answer");
   assert.deepEqual(await keysPrevented("ArrowLeft", "F5", "F6", "F12"),
                    { ArrowLeft: true, F5: false, F6: false, F12: false });
   await page.bringToFront();  // F6 may have taken the focus to the browser's own bar
@@ -159,7 +164,7 @@ test(`the page plays a whole run, ends, and starts again (${browserName})`, { ti
     await page.waitForFunction(full => (document.fullscreenElement !== null) === full, {}, full);
     await eventually(fullScreenLabel, full ? "Leave full screen" : "Full screen", "the full-screen button's label");
   }
-  await page.focus("#screen");
+  await page.focus("#answer-5");
   await expectPicture(" " + answers[0].digit, "of the first question after the keys the quiz ignores");
 
   for (const [n, next] of answers.entries()) await answer(n ? next : { keys: [] });
@@ -324,7 +329,7 @@ const pageGeometry = on => on.evaluate(() => {
   const box = element => { const r = element.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
   const root = document.documentElement;
   const laidOut = element => element.getClientRects().length > 0 && !element.classList.contains("reader-only") &&
-                              getComputedStyle(element).clipPath === "none";
+                              getComputedStyle(element).clipPath === "none" && getComputedStyle(element).visibility !== "hidden";
   return {
     canvas: box(document.getElementById("screen")),
     lines: [...document.querySelectorAll("main > :not(canvas)")].filter(laidOut).map(element => ({ id: element.id || element.tagName, ...box(element) })),
@@ -517,6 +522,69 @@ for (const screen of screens) {
     assert.deepEqual(session.problems, [], "no errors on the page");
   });
 }
+
+// Zoomed in (browser zoom is CSS pixels shrinking): the quiz's text as large
+// as at 100 % or larger, in device pixels, and the page's own text as many
+// times larger as the zoom. 1280 × 720 device pixels at 100 %, 200 %, 400 %.
+test(`zoomed to 200 % and 400 %, the quiz's text stays as large as at 100 %, the page's text grows (${browserName})`,
+     { timeout: 60_000 }, async () => {
+  const sizes = {};
+  for (const zoom of [1, 2, 4]) {
+    const shown = await openPage(session, { width: 1280 / zoom, height: 720 / zoom, ratio: zoom, address: session.address });
+    try {
+      await shown.waitForSelector("#ended[hidden]");
+      sizes[zoom] = await shown.evaluate(zoom => ({
+        row: document.getElementById("screen").height / 30,
+        text: parseFloat(getComputedStyle(document.getElementById("ended")).fontSize) * zoom,
+      }), zoom);
+    } finally {
+      await shown.close();
+    }
+  }
+  for (const zoom of [2, 4]) {
+    assert.ok(sizes[zoom].row >= sizes[1].row, `at ${zoom * 100} % a row of the quiz is ${sizes[zoom].row} device pixels, at 100 % ${sizes[1].row}`);
+    assert.equal(sizes[zoom].text, zoom * sizes[1].text, `the page's text at ${zoom * 100} %`);
+  }
+  assert.deepEqual(session.problems, [], "no errors on the page");
+});
+
+// The text spacing a visitor may set (WCAG 1.4.12: line height 1.5, letter
+// spacing 0.12 em, word spacing 0.16 em, 2 em after a paragraph), applied
+// once the page is up: it places itself anew, nothing lost or covered.
+test(`the visitor's text spacing applied after load: nothing lost or covered (${browserName})`,
+     { timeout: 90_000 }, async () => {
+  const spaced = [
+    { name: "1280 × 720 at 200 %", width: 640, height: 360, ratio: 2 },
+    { name: "phone", width: 390, height: 844, ratio: 3, touch: true },
+    { name: "tablet", width: 768, height: 1024, ratio: 2, touch: true },
+  ];
+  for (const screen of spaced) {
+    const shown = await openPage(session, { ...screen, address: session.address });
+    try {
+      if (screen.touch && !inChromium) await shown.evaluate(() => window.dispatchEvent(new Event("touchstart")));
+      await shown.waitForSelector("#ended[hidden]");
+      // Set through the style sheets' object model: the page's policy
+      // forbids a style sheet of the test's own.
+      await shown.evaluate(() => {
+        for (const element of document.querySelectorAll("main, main *")) {
+          Object.assign(element.style, { lineHeight: "1.5", letterSpacing: "0.12em", wordSpacing: "0.16em" });
+          if (element.tagName === "P") element.style.marginBottom = "2em";
+        }
+      });
+      await eventually(async () => {
+        try {
+          checkGeometry(await pageGeometry(shown), { share: 0.5, ...screen }, `with the text spaced on a ${screen.name}`);
+          return null;
+        } catch (failure) {
+          return failure.message;
+        }
+      }, null, `the page placed anew for its spaced text on a ${screen.name}`);
+    } finally {
+      await shown.close();
+    }
+  }
+  assert.deepEqual(session.problems, [], "no errors on the page");
+});
 
 // A laptop with a touch screen beside its mouse, the mouse its main pointer:
 // the touch buttons show from the start, not only once the screen is touched.

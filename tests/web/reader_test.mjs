@@ -13,19 +13,10 @@ async function press(page, ...keys) {
   for (const key of keys) await page.keyboard.press(key);
 }
 
-// The screen's text on the page, item by item (paragraphs and answers).
-const pageText = page => page.$$eval("#screen-text p, #screen-text [role=option]", items => items.map(item => item.textContent));
+// The screen's text on the page, item by item (paragraphs and answers, an
+// answer without the state said before it).
+const pageText = page => page.$$eval("#screen-text p, #screen-text [role=option]", items => items.map(item => item.lastChild?.textContent ?? ""));
 const spoken = page => page.$eval("#spoken", region => region.textContent);
-
-// Everything the live region says from now on, in order (it empties after
-// each, so it is caught as it changes).
-const listenToSpoken = page => page.evaluate(() => {
-  const region = document.getElementById("spoken");
-  window.said = [];
-  new MutationObserver(() => { if (region.textContent) window.said.push(region.textContent); })
-    .observe(region, { childList: true, subtree: true, characterData: true });
-});
-const said = page => page.evaluate(() => window.said.map(text => text.replace(/\s+/g, " ")));
 
 // Every text of the page as browse mode reads it (the accessibility tree's
 // texts in order, hidden ones left out).
@@ -41,10 +32,8 @@ async function focusedNode(page, cdp) {
   const { node: focused } = await cdp.send("DOM.describeNode", { objectId: result.objectId });
   const { nodes } = await cdp.send("Accessibility.getFullAXTree");
   const node = nodes.find(n => n.backendDOMNodeId === focused.backendNodeId);
-  const active = node?.properties?.find(p => p.name === "activedescendant")?.value.relatedNodes?.[0];
-  const activeNode = active && nodes.find(n => n.backendDOMNodeId === active.backendDOMNodeId);
-  return { role: node?.role?.value, name: node?.name?.value, description: node?.description?.value,
-           active: activeNode?.name?.value };
+  const list = node && nodes.find(n => n.childIds?.includes(node.nodeId));
+  return { role: node?.role?.value, name: node?.name?.value, list: list?.name?.value };
 }
 
 async function readAloud(page, cdp) {
@@ -75,23 +64,39 @@ async function audit(page) {
   return page.evaluate(async () => (await window.axe.run(document)).violations.map(v => `${v.id}: ${v.help} (${v.nodes.map(n => n.target).join(", ")})`));
 }
 
-test("a screen reader reads the screen in Finnish, the selected answer and the end", { skip: isFirefox && "Chromium's accessibility tree", timeout: 120_000 }, () => withSession({}, async session => {
+// The words the page says before the highlighted answer, as the line
+// display writes them (the page's language here is English).
+const kHighlighted = "Highlighted: ";
+
+test("a screen reader reads the screen in Finnish, the focus on the highlighted answer with its state, the end in the page's language", { skip: isFirefox && "Chromium's accessibility tree", timeout: 120_000 }, () => withSession({}, async session => {
   const { page } = session;
   const cdp = await page.createCDPSession();
+  await page.evaluateOnNewDocument(() => {
+    // Everything the live region says, in order, with the language it is said in.
+    window.said = [];
+    new MutationObserver(() => {
+      const region = document.getElementById("spoken");
+      for (const part of region?.children ?? []) window.said.push({ text: part.textContent, lang: part.closest("[lang]")?.lang });
+    }).observe(document, { childList: true, subtree: true });
+  });
   await page.goto(session.address);
   const native = keys => nativeText(session, keys);
+  const saidTexts = () => page.evaluate(() => window.said.map(part => part.text.replace(/\s+/g, " ")));
 
+  // At load the focus stays where the page has it: the intro, its last line
+  // the one option of its list, is said through the live region, once.
   const intro = native("");  // seven rows of text, an empty row, the last line
-  await eventually(() => readAloud(page, cdp), [intro.slice(0, 7).join(" "), intro[7]], "the intro");
+  const introText = intro.slice(0, 7).join(" ");
+  await eventually(() => readAloud(page, cdp), [introText, `listbox: ${introText}`, `option: ${intro[7]}`], "the intro");
   assert.equal(await page.$eval("#screen-text", region => region.closest("[lang]").lang), "fi");
-  await listenToSpoken(page);
-
-  // The focus at the start: the screen, named and described in the page's
-  // words, the keys that play it among them.
-  const start = await focusedNode(page, cdp);
-  assert.deepEqual([start.role, start.name], ["application", "the quiz's screen"]);
+  await eventually(async () => (await saidTexts()).some(text => text.includes(intro[0])), true, "the intro said");
+  assert.equal((await saidTexts()).filter(text => text.includes(intro[0])).length, 1, "the intro said once");
+  const canvas = await page.$eval("#screen", c => ({ tabIndex: c.tabIndex, hidden: c.getAttribute("aria-hidden") }));
+  assert.deepEqual(canvas, { tabIndex: -1, hidden: "true" }, "the canvas is no stop of the focus and left to the text");
+  const { nodes: loaded } = await cdp.send("Accessibility.getFullAXTree");
+  const about = loaded.filter(n => !n.ignored && n.role?.value === "StaticText").map(n => n.name.value).join(" ");
   for (const words of ["driving-school test", "Any key starts", "1 to 5", "Up and Down", "Enter confirms", "Esc ends", "Q plays again", "B ends"]) {
-    assert.ok(start.description?.includes(words), `the screen's description says "${words}": ${start.description}`);
+    assert.ok(about.includes(words), `the page says "${words}": ${about}`);
   }
 
   // § types a character of the PC's set: it starts the quiz as any key does.
@@ -100,10 +105,16 @@ test("a screen reader reads the screen in Finnish, the selected answer and the e
   }
   await press(page, "3");
   const question = native(" 3");  // the header, two rows of question, five answers
-  const asked = `${question[1]} ${question[2]}`;
-  const answers = selected => question.slice(3).map((answer, n) => `option: ${answer}${n === selected ? " (selected)" : ""}`);
-  await eventually(() => readAloud(page, cdp), ["Kysymys 1 / 10", asked, `listbox: ${asked}`, ...answers(2)], "question 1, answer 3 selected");
-  await eventually(async () => (await said(page)).at(-1), question[5], "the new highlight is spoken");
+  const asked = `${question[0]} ${question[1]} ${question[2]}`;
+  const answers = selected => question.slice(3).map((answer, n) => `option: ${n === selected ? kHighlighted : ""}${answer}${n === selected ? " (selected)" : ""}`);
+  await eventually(() => readAloud(page, cdp), ["Kysymys 1 / 10", `${question[1]} ${question[2]}`, `listbox: ${asked}`, ...answers(2)], "question 1, answer 3 selected");
+  // The focus is with the highlighted answer, which says its state; what the
+  // focus says, the live region does not say again.
+  await eventually(() => focusedNode(page, cdp), { role: "option", name: kHighlighted + question[5], list: asked }, "the focus on answer 3");
+  await press(page, "ArrowDown");
+  await eventually(() => focusedNode(page, cdp), { role: "option", name: kHighlighted + question[6], list: asked }, "Down: the focus on answer 4");
+  assert.deepEqual((await saidTexts()).filter(text => text.includes("Kysymys") || text.includes(question[6])), [],
+                   "the live region says nothing of what the focus says");
 
   // Once spoken, the live region empties: browse mode meets each text once.
   await eventually(() => spoken(page), "", "the live region empties after it has spoken");
@@ -112,38 +123,33 @@ test("a screen reader reads the screen in Finnish, the selected answer and the e
     assert.equal(texts.filter(t => t.includes(text)).length, 1, `"${text}" once in browse mode: ${JSON.stringify(texts)}`);
   }
 
-  await press(page, "ArrowDown");
-  await eventually(() => readAloud(page, cdp), ["Kysymys 1 / 10", asked, `listbox: ${asked}`, ...answers(3)], "after Down");
-  await eventually(async () => (await said(page)).at(-1), question[6], "Down spoken");
-
   // Activating an option (a screen reader's click, a double tap) highlights
-  // it as its digit does; the list box takes the focus, its active option the
-  // highlighted one; Enter confirms it.
+  // it as its digit does, the focus on it; Enter confirms it.
   await page.$eval("#screen-text [role=option]:nth-child(2)", option => option.click());
-  await eventually(() => readAloud(page, cdp), ["Kysymys 1 / 10", asked, `listbox: ${asked}`, ...answers(1)], "answer 2 activated");
-  assert.deepEqual(await focusedNode(page, cdp), { role: "listbox", name: asked, description: undefined, active: question[4] },
-                   "the list box has the focus, answer 2 active");
-  await press(page, "ArrowUp");
-  await eventually(async () => (await focusedNode(page, cdp)).active, question[3], "Up in the list box");
-  await page.$eval("#screen-text [role=option]:nth-child(4)", option => option.click());
-  await eventually(async () => (await focusedNode(page, cdp)).active, question[6], "answer 4 activated");
-
+  await eventually(() => readAloud(page, cdp), ["Kysymys 1 / 10", `${question[1]} ${question[2]}`, `listbox: ${asked}`, ...answers(1)], "answer 2 activated");
+  await eventually(() => focusedNode(page, cdp), { role: "option", name: kHighlighted + question[4], list: asked }, "the focus on answer 2");
   await press(page, "Enter");
-  // A new question is spoken whole, then its highlighted answer (the first);
-  // the focus stays with its answers.
-  const next = native(" 4\r"), first = next.findIndex(row => row.startsWith("1. "));
-  await eventually(async () => (await said(page)).at(-1), [...next, next[first]].join(" "), "the next question spoken");
-  assert.deepEqual(await focusedNode(page, cdp), { role: "listbox", name: next.slice(1, first).join(" "), description: undefined, active: next[first] },
-                   "the next question's answers have the focus");
+  // The next question's list takes the focus, its first answer highlighted.
+  const next = native(" 2\r"), first = next.findIndex(row => row.startsWith("1. "));
+  await eventually(() => focusedNode(page, cdp), { role: "option", name: kHighlighted + next[first], list: next.slice(0, first).join(" ") }, "the next question's answers have the focus");
+
+  // Seen elsewhere (a link has the focus), the screen's changes are said
+  // through the live region.
+  await page.evaluate(() => [...document.querySelectorAll("main button, main a")].find(control => control.offsetParent).focus());
+  await press(page, "2");
+  await eventually(async () => (await saidTexts()).at(-1), next[first + 1], "a highlight said while the focus is elsewhere");
+  await page.$eval("#answer-2", option => option.focus());
 
   await press(page, ...Array(9).fill("Enter"));
-  const result = native(" 4\r" + "\r".repeat(9));
+  const result = native(" 2\r2" + "\r".repeat(9));
   assert.match(result[1], /^Sait nimittäin yhteensä \d+ pistettä\./);
-  await eventually(() => readAloud(page, cdp), [result.join(" ")], "the result with its score");
+  await eventually(() => readAloud(page, cdp), ["listbox: the quiz's screen", `option: ${result.join(" ")} (selected)`], "the result with its score, its list focused");
 
+  // The end line is the page's own words: said in the page's language.
   await press(page, "b");
-  await eventually(async () => (await said(page)).at(-1), "The program has ended. Press a key or click to start it again.", "the end spoken");
-  assert.deepEqual(await readAloud(page, cdp), [result.join(" ")], "the last screen stays readable");
+  const end = "The program has ended. Press a key or click to start it again.";
+  await eventually(async () => (await page.evaluate(() => window.said)).at(-1), { text: end, lang: "en" }, "the end spoken in the page's language");
+  assert.deepEqual(await readAloud(page, cdp), ["listbox: the quiz's screen", `option: ${result.join(" ")} (selected)`], "the last screen stays readable");
 
   const { nodes } = await cdp.send("Accessibility.getFullAXTree");
   const live = nodes.filter(n => n.properties?.some(p => p.name === "live" && p.value.value === "polite"));
@@ -151,23 +157,34 @@ test("a screen reader reads the screen in Finnish, the selected answer and the e
   assert.deepEqual(session.problems, [], "no errors on the page");
 }));
 
-// The list box and the live region as any browser keeps them (the test
-// above reads Chromium's accessibility tree; this one the page's own marks).
-test("an activated answer is highlighted and its list box focused; the live region empties", { timeout: 120_000 }, () => withSession({}, async session => {
+// Tab and Space alone (a switch user): every answer reached, each highlighted
+// as the focus comes to it, and confirmed; the page's own marks, in any browser.
+test("Tab reaches every answer and highlights it, Space confirms it; the focus is never on the canvas", { timeout: 120_000 }, () => withSession({}, async session => {
   const { page } = session;
   await page.goto(session.address);
   await press(page, " ");
   const marks = () => page.evaluate(() => {
     const list = document.getElementById("answers");
-    return { focused: document.activeElement.id, active: list?.getAttribute("aria-activedescendant"),
-             selected: [...(list?.querySelectorAll("[aria-selected=true]") ?? [])].map(option => option.id) };
+    return { focused: document.activeElement.id, selected: [...(list?.querySelectorAll("[aria-selected=true]") ?? [])].map(option => option.id) };
   });
-  await eventually(marks, { focused: "screen", active: "answer-1", selected: ["answer-1"] }, "question 1, answer 1");
+  await eventually(marks, { focused: "answer-1", selected: ["answer-1"] }, "question 1, answer 1 focused");
+  for (const n of [2, 3, 4, 5]) {
+    await press(page, "Tab");
+    await eventually(marks, { focused: `answer-${n}`, selected: [`answer-${n}`] }, `Tab to answer ${n}`);
+  }
+  const text = async () => (await pageText(page)).join(" ");
+  await eventually(text, nativeText(session, " 5").join(" "), "the program highlights answer 5");
+  await page.keyboard.down("Shift");
+  await press(page, "Tab");
+  await page.keyboard.up("Shift");
+  await eventually(marks, { focused: "answer-4", selected: ["answer-4"] }, "Shift+Tab back to answer 4");
+  await press(page, " ");
+  await eventually(text, nativeText(session, " 4\r").join(" "), "Space confirms answer 4: question 2");
+  await eventually(marks, { focused: "answer-1", selected: ["answer-1"] }, "question 2, its first answer focused");
+  // A click on an option highlights it, the focus with it.
   await page.$eval("#answer-4", option => option.click());
-  await eventually(marks, { focused: "answers", active: "answer-4", selected: ["answer-4"] }, "answer 4 activated");
+  await eventually(marks, { focused: "answer-4", selected: ["answer-4"] }, "answer 4 clicked");
   await eventually(() => spoken(page), "", "the live region empties after it has spoken");
-  await press(page, "Enter");
-  await eventually(marks, { focused: "answers", active: "answer-1", selected: ["answer-1"] }, "question 2, its answers focused");
   assert.deepEqual(session.problems, [], "no errors on the page");
 }));
 

@@ -10,7 +10,8 @@ import { pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
 import { withSession, openPage, nativeText, eventually, outsideAddress, isFirefox, shownName } from "./browser_session.mjs";
 
-const pageText = page => page.$$eval("#screen-text p, #screen-text [role=option]", items => items.map(item => item.textContent).join(" "));
+// The screen's text on the page (an answer without the state said before it).
+const pageText = page => page.$$eval("#screen-text p, #screen-text [role=option]", items => items.map(item => item.lastChild?.textContent ?? "").join(" "));
 const shown = (page, id) => page.$eval(`#${id}`, element => !element.hidden);
 
 // The policy a strict host sends, and one that forbids WebAssembly.
