@@ -175,7 +175,7 @@ TEST(Options, HelpExplainsEveryOptionAndStatusUnderTheStartedName) {
   }
 
   const std::string version = app::version_text();
-  EXPECT_TRUE(version.starts_with("tuike-quiz (Tuike Quiz) 1.")) << version;
+  EXPECT_TRUE(version.starts_with(QUIZ_COMMAND " (" QUIZ_SHOWN_NAME ") 1.")) << version;
   EXPECT_NE(version.find("\nLicense MIT"), std::string::npos) << version;
 
   const std::pair<const char*, std::string> names[] = {

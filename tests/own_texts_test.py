@@ -17,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from facts import fact  # noqa: E402
+
 
 def words(text):
     """A text compared as words: no mark-up, no case, no final full stop."""
@@ -248,7 +251,8 @@ def main():
         if not run([link, "--help"]).startswith("Usage: foo [OPTION]...\n"):
             problems.append("--help through a link does not name the link")
         version = run([link, "--version"]).splitlines()[0]
-        if not re.fullmatch(r"tuike-quiz \(Tuike Quiz\) \d+\.\d+\.\d+", version):
+        if not re.fullmatch(r"%s \(%s\) \d+\.\d+\.\d+" % (re.escape(fact("command")), re.escape(fact("shown_name"))),
+                            version):
             problems.append(f"--version through a link says {version!r}")
 
     for problem in problems:

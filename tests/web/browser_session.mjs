@@ -15,6 +15,7 @@ import puppeteer from "puppeteer-core";
 export const site = process.env.QUIZ_SITE;
 export const native = process.env.QUIZ_NATIVE;
 export const isFirefox = process.env.QUIZ_BROWSER === "firefox";
+export const shownName = process.env.QUIZ_SHOWN_NAME;  // the page's title in English, as the build names it
 
 // A session: the server, the browser, one page, a scratch folder; close()
 // ends them all and leaves nothing behind.

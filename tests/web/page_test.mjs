@@ -11,7 +11,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { openSession, openPage, withSession, nativePicture, decodePng, eventually, isFirefox } from "./browser_session.mjs";
+import { openSession, openPage, withSession, nativePicture, decodePng, eventually, isFirefox, shownName } from "./browser_session.mjs";
 
 // ---- The page --------------------------------------------------------------
 
@@ -123,7 +123,7 @@ const focused = () => page.evaluate(() => {
 });
 
 test(`the page plays a whole run, ends, and starts again (${browserName})`, { timeout: 180_000 }, async t => {
-  assert.equal(await page.title(), "Tuike Quiz");
+  assert.equal(await page.title(), shownName);
   assert.equal(await page.evaluate(() => document.getElementById("screen").tabIndex), -1, "the canvas is no stop of the focus");
   await expectPicture("", "of the intro");
   const place = await places(page);

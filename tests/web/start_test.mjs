@@ -8,7 +8,7 @@ import { readFileSync, readdirSync, rmSync, statSync, truncateSync, utimesSync, 
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
-import { withSession, openPage, nativeText, eventually, outsideAddress, isFirefox } from "./browser_session.mjs";
+import { withSession, openPage, nativeText, eventually, outsideAddress, isFirefox, shownName } from "./browser_session.mjs";
 
 // The screen's text on the page (an answer without the state said before it).
 const pageText = page => page.$$eval("#screen-text p, #screen-text [role=option]", items => items.map(item => item.lastChild?.textContent ?? "").join(" "));
@@ -222,7 +222,7 @@ const digest = bytes => createHash("sha256").update(bytes).digest("hex");
 
 function makeVersionC(folder) {
   const change = (name, edit) => writeFileSync(join(folder, name), edit(readFileSync(join(folder, name))));
-  change("index.html", html => html.toString().replace(">Tuike Quiz</title>", ">Tuike Quiz C</title>"));
+  change("index.html", html => html.toString().replace(`>${shownName}</title>`, `>${shownName} C</title>`));
   for (const name of ["words.js", "page.js", "reader.js", "quiz.js", "page.css"]) change(name, text => `${text}\n/* version C */\n`);
   // A custom section at the end: the same program, other bytes.
   change("quiz.wasm", wasm => Buffer.concat([wasm, Buffer.from([0, 3, 2, 0x43, 0x43])]));
@@ -294,7 +294,7 @@ test("an update is kept whole or not at all, and reaches the next page opened: a
   writeFileSync(join(session.folder, "quiz.wasm"), wasmC.subarray(0, wasmC.length >> 1));
   await page.goto(session.address);
   assert.equal(await checkForUpdate(page), "redundant", "an update with a file cut short on the host is not kept");
-  await offlineVisit(a, "Tuike Quiz");
+  await offlineVisit(a, shownName);
 
   // Two pages of A open, one of whose runs has ended; then C whole.
   const other = await openPage(session, { width: 800, height: 640, address: session.address });
@@ -313,12 +313,12 @@ test("an update is kept whole or not at all, and reaches the next page opened: a
 
   // A reload is C whole; so is the next run on the page whose run ended.
   await other.reload();
-  assert.equal(await other.title(), "Tuike Quiz C", "a reload gives the new version");
+  assert.equal(await other.title(), `${shownName} C`, "a reload gives the new version");
   assert.deepEqual(await servedVersion(other), c, "every file of the reloaded page from C");
   await eventually(() => pageText(other), nativeText(session, "").join(" "), "the intro of C");
   await other.close();
   await Promise.all([page.waitForNavigation(), page.keyboard.press(" ")]);
-  assert.equal(await page.title(), "Tuike Quiz C", "the next run after an end is of the new version");
+  assert.equal(await page.title(), `${shownName} C`, "the next run after an end is of the new version");
   assert.deepEqual(await servedVersion(page), c, "every file of the next run from C");
   await eventually(() => pageText(page), nativeText(session, "").join(" "), "the intro of C after the end");
 
@@ -327,7 +327,7 @@ test("an update is kept whole or not at all, and reaches the next page opened: a
   await eventually(async () => (await cacheNames(page)).filter(name => name !== "tuike-quiz-pages").sort().join(" "),
                    ["another-program", `tuike-quiz-${versionC}`].sort().join(" "),
                    "the caches: C's copy and the other program's");
-  await offlineVisit(c, "Tuike Quiz C");
+  await offlineVisit(c, `${shownName} C`);
 }));
 
 test("without JavaScript a line says that the page needs it, and none says it is loading", { skip: isFirefox && "Chromium's switch for scripts", timeout: 60_000 }, () => withSession({}, async session => {
